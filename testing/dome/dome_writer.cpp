@@ -1,0 +1,1 @@
+#include "dome_writer.h"

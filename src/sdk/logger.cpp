@@ -1,1 +1,108 @@
-// (being written)
+// The tagged log over Android's log: each message is formatted into a fixed stack buffer and
+// handed to __android_log_write with the logger's tag.
+//
+// The one instance is constant-initialised, so it is usable before any start-up code has run.
+#include <stdarg.h>
+#include <stdio.h>
+
+#include "sdk/sdk.h"
+
+extern "C" int __android_log_write(int prio, const char* tag, const char* text);
+
+static Logger loggerInstance("QRV Mod", true);
+Logger* logger = &loggerInstance;  // the module's one logger
+
+// 767 characters and a terminator: longer messages are cut, nothing is allocated.
+static void WriteMessage(eLogPrio prio, const char* tag, const char* fmt, va_list args)
+{
+    char buffer[768];
+    vsnprintf(buffer, sizeof(buffer), fmt, args);
+    __android_log_write(prio, tag, buffer);
+}
+
+Logger::Logger() : tag("QRV Mod"), outputEnabled(true) {}
+
+Logger* Logger::GetLogger()
+{
+    return logger;
+}
+
+void Logger::ToggleOutput(bool enable)
+{
+    outputEnabled = enable;
+}
+
+void Logger::SetTag(const char* newTag)
+{
+    tag = newTag;
+}
+
+void Logger::Print(eLogPrio prio, const char* fmt, ...)
+{
+    if (!outputEnabled)
+        return;
+    va_list args;
+    va_start(args, fmt);
+    WriteMessage(prio, tag, fmt, args);
+    va_end(args);
+}
+
+void Logger::PrintV(eLogPrio prio, const char* fmt, va_list args)
+{
+    if (!outputEnabled)
+        return;
+    WriteMessage(prio, tag, fmt, args);
+}
+
+// The message goes out under the tag given with it; a null tag falls back to the logger's own.
+void Logger::PrintTag(eLogPrio prio, const char* messageTag, const char* fmt, ...)
+{
+    if (!outputEnabled)
+        return;
+    va_list args;
+    va_start(args, fmt);
+    WriteMessage(prio, messageTag != nullptr ? messageTag : tag, fmt, args);
+    va_end(args);
+}
+
+// As PrintTag: the given tag, or the logger's own when it is null.
+void Logger::PrintTagV(eLogPrio prio, const char* messageTag, const char* fmt, va_list args)
+{
+    if (!outputEnabled)
+        return;
+    WriteMessage(prio, messageTag != nullptr ? messageTag : tag, fmt, args);
+}
+
+void Logger::Info(const char* fmt, ...)
+{
+    if (!outputEnabled)
+        return;
+    va_list args;
+    va_start(args, fmt);
+    WriteMessage(LOGP_INFO, tag, fmt, args);
+    va_end(args);
+}
+
+void Logger::InfoV(const char* fmt, va_list args)
+{
+    if (!outputEnabled)
+        return;
+    WriteMessage(LOGP_INFO, tag, fmt, args);
+}
+
+void Logger::Error(const char* fmt, ...)
+{
+    if (!outputEnabled)
+        return;
+    va_list args;
+    va_start(args, fmt);
+    WriteMessage(LOGP_ERROR, tag, fmt, args);
+    va_end(args);
+}
+
+void Logger::ErrorV(const char* fmt, va_list args)
+{
+    if (!outputEnabled)
+        return;
+    WriteMessage(LOGP_ERROR, tag, fmt, args);
+}

@@ -23,3 +23,7 @@ extern float windRotScale;
 extern float gameDefaultFogDensity;      // the renderer's density outside the sky; never changed
 
 extern Config* cfg;  // "Celestrova.SA", created at load
+
+// The work of OnModLoad: the game tweaks, each patched at once when on (only while the game is
+// bound), then the Skybox settings into the tunables. Nothing is read while cfg is not ready.
+void LoadSettings();

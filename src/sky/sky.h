@@ -35,10 +35,34 @@ void LoadSkyboxTextures();
 void PrepareSkyboxModel();
 uint32_t HookOf_GameInit3(void* arg);
 
-// Works out the frame's sky state and draws the stars and the two weather skies.
+// Works out the frame's sky state and draws the stars and the two weather skies. Draws nothing
+// and sets no render state while there are no slots, no dome or no usable dome radius.
 void RenderSkybox();
 bool NoSunriseWeather(eWeatherType weather);
 void SetRotationForThisTexture(RwTexture* texture, float rotation);
 void SetInUseForThisTexture(RwTexture* texture);
 void HookOf_RenderClouds();
 uint32_t HookOf_GameLogicPassTime(uint32_t amount);
+
+// ---- Inside the module (not exported) ----
+
+// The slot of a weather type: types above 20, which have no slot, show slot 1.
+inline int WeatherSlot(uint16_t weatherType)
+{
+    return weatherType > 20 ? 1 : weatherType;
+}
+
+// One frame's values, worked out by RenderSkybox and drawn by the passes.
+struct SkyFrameValues {
+    int oldIndex;        // slot of the previous weather
+    int newIndex;        // slot of the next weather
+    float oldAlpha;      // 0..255; the combined weight when sameTexture
+    float newAlpha;      // 0..255
+    bool sameTexture;    // both weathers show one texture pointer: one pass only
+    float starsAlpha;    // 0..1, may be negative
+    RwV3d cameraPos;     // every pass is placed here
+};
+
+// Sets the sky's render states, draws the stars, previous and next weather passes, and gives the
+// renderer its fog defaults back.
+void DrawSkyboxPasses(const SkyFrameValues* frame);

@@ -171,3 +171,170 @@ const char* game_file_path(const char* relative);
 
 // Frames: identity on creation.
 RwFrame* game_frame_create();
+
+// ---- The game's own declarations of what it exports ----
+//
+// Ordinary C++ declarations: the compiler's mangling of these classes, enums and signatures gives
+// the symbol names the module looks up.
+
+enum RwRenderState {
+    rwRENDERSTATEVERTEXALPHAENABLE = 12,
+    rwRENDERSTATEFOGENABLE = 14,
+    rwRENDERSTATEFOGTYPE = 16,
+    rwRENDERSTATEFOGDENSITY = 17,
+};
+
+enum RwOpCombineType {
+    rwCOMBINEREPLACE = 0,
+    rwCOMBINEPRECONCAT = 1,
+    rwCOMBINEPOSTCONCAT = 2,
+};
+
+class CTimer {
+public:
+    static float ms_fTimeScale;
+    static float ms_fTimeStep;
+};
+
+class CWeather {
+public:
+    static float UnderWaterness;
+    static float InterpolationValue;
+    static float Wind;
+    static uint16_t NewWeatherType;
+    static uint16_t OldWeatherType;
+    static uint16_t ForcedWeatherType;
+    static uint16_t WeatherRegion;
+};
+
+class CClock {
+public:
+    static uint8_t ms_nGameClockMonths;
+};
+
+enum { GAME_SUN_VECTORS = 16, GAME_CHEATS = 111 };
+
+class CTimeCycle {
+public:
+    static uint32_t m_bExtraColourOn;
+    static int32_t m_CurrentStoredValue;  // index into m_VectorToSun
+    static CColourSet m_CurrentColours;
+    static RwV3d m_VectorToSun[GAME_SUN_VECTORS];
+};
+
+class CCheat {
+public:
+    static uint8_t m_aCheatsActive[GAME_CHEATS];
+};
+
+extern CCamera TheCamera;
+
+class CVisibilityPlugins {
+public:
+    static void RenderAtomicWithAlpha(RpAtomic* atomic, int alpha);
+};
+
+class CClouds {
+public:
+    static void VolumetricCloudsRender();
+    static void RenderBottomFromHeight();
+};
+
+RpAtomic* AtomicDefaultRenderCallBack(RpAtomic* atomic);
+RwFrame* RwFrameCreate();
+RwFrame* RwFrameUpdateObjects(RwFrame* frame);
+RwFrame* RwFrameTranslate(RwFrame* frame, const RwV3d* v, RwOpCombineType combine);
+RwFrame* RwFrameScale(RwFrame* frame, const RwV3d* v, RwOpCombineType combine);
+RwFrame* RwFrameRotate(RwFrame* frame, const RwV3d* axis, float angle, RwOpCombineType combine);
+RpAtomic* RpAtomicSetFrame(RpAtomic* atomic, RwFrame* frame);
+float GetDayNightBalance();
+void DeActivateDirectional();
+void SetAmbientColours(RwRGBAReal* colour);
+void SetFullAmbient();
+int RwRenderStateSet(RwRenderState state, void* value);
+
+// ---- More services shared inside the stand-in ----
+
+// Values the control functions set and the game's routines hand back.
+extern float game_day_night_balance;
+extern uint32_t game_init3_result;
+extern uint32_t game_pass_time_result;
+
+// Back to the values at load (data.cpp), the render and lighting state (render.cpp), the hook
+// slots and patches (code_image.cpp, clouds.cpp).
+void game_data_reset();
+void game_render_reset();
+void game_image_reset();
+void game_patches_reset();
+
+// Code offsets from the image base that belong to the one game build the module is made for.
+enum : uintptr_t {
+    GAME_IMAGE_SIZE = 0x680000,
+    GAME_SLOT_INIT3 = 0x6742F0,
+    GAME_SLOT_CLOUDS = 0x672FFC,
+    GAME_SLOT_PASS_TIME = 0x66F620,
+    GAME_CLOUDS_BODY = 0x59EF00,  // the clouds routine's parts start here
+};
+
+// The address a dispatch slot holds, and a code address's offset check.
+void* game_slot_get(uintptr_t offset);
+int game_in_image(uintptr_t address);
+
+// The original routines that the slots hold at load.
+uint32_t game_init3_original(void* arg);
+void game_clouds_original();
+uint32_t game_pass_time_original(uint32_t amount);
+
+// ---- Streams, the clump reader and texture databases (stream.cpp, clump_read.cpp, texdb.cpp) ----
+
+enum RwStreamType {
+    rwNASTREAM = 0,
+    rwSTREAMFILE = 1,
+    rwSTREAMFILENAME = 2,
+    rwSTREAMMEMORY = 3,
+};
+
+enum RwStreamAccessType {
+    rwNASTREAMACCESS = 0,
+    rwSTREAMREAD = 1,
+    rwSTREAMWRITE = 2,
+    rwSTREAMAPPEND = 3,
+};
+
+// A read stream over a file read whole into memory when it is opened.
+struct RwStream {
+    uint8_t* data;
+    uint32_t size;
+    uint32_t position;  // never beyond size
+};
+
+RwStream* RwStreamOpen(RwStreamType type, RwStreamAccessType access, const void* name);
+int RwStreamFindChunk(RwStream* stream, unsigned int type, unsigned int* length,
+                      unsigned int* version);
+int RwStreamClose(RwStream* stream, void* data);
+RpClump* RpClumpStreamRead(RwStream* stream);
+RpAtomic* GetFirstAtomic(RpClump* clump);
+
+enum TextureDatabaseFormat {
+    DF_UNC = 0,
+    DF_DXT = 1,
+    DF_386 = 2,
+    DF_PVR = 3,
+    DF_ETC = 4,
+    DF_Default = 5,
+};
+
+// Only the static members are the game's interface; a database's contents are texdb.cpp's.
+class TextureDatabaseRuntime {
+public:
+    static TextureDatabaseRuntime* Load(const char* name, bool fullyLoad,
+                                        TextureDatabaseFormat format);
+    static void Register(TextureDatabaseRuntime* database);
+    static void Unregister(TextureDatabaseRuntime* database);
+    static RwTexture* GetTexture(const char* name);
+};
+
+// RwStreamFindChunk's search without its event, for the clump reader's own lookups of children.
+int game_stream_find_chunk(RwStream* stream, uint32_t type, uint32_t* length, uint32_t* version);
+// GetTexture's lookup without its event, for the textures of materials read from a stream.
+RwTexture* game_texture_find(const char* name);

@@ -1,1 +1,604 @@
+// The stand-in game's RenderWare side, where the module's tests lean on it: texture databases
+// found only while registered, the chunk search, the clump reader on the dome writer's files and
+// on files other tools wrote, and its refusal of every broken or cut-off file.
+#include <ftw.h>
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+#include "dome_writer.h"
+#include "game/engine.h"
+#include "standin/gtasa.h"
+
+namespace {
+
+typedef std::vector<uint8_t> Bytes;
+
+const uint32_t kStamp36 = 0x1803FFFF;
+
+// A files folder of the test's own, removed afterwards.
+class GameRw : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gtasa_reset();
+        char pattern[] = "/tmp/game-rw-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        gtasa_set_files_folder(root_.c_str());
+    }
+    void TearDown() override {
+        nftw(root_.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); },
+             16, FTW_DEPTH | FTW_PHYS);
+    }
+
+    std::string Path(const std::string& rel) const { return root_ + "/" + rel; }
+    void MakeFolders(const std::string& rel) const {
+        for (size_t slash = rel.find('/'); slash != std::string::npos; slash = rel.find('/', slash + 1))
+            mkdir(Path(rel.substr(0, slash)).c_str(), 0755);
+    }
+    void Write(const std::string& rel, const Bytes& bytes) const {
+        MakeFolders(rel);
+        FILE* file = fopen(Path(rel).c_str(), "wb");
+        ASSERT_NE(file, nullptr) << rel;
+        if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), file);
+        fclose(file);
+    }
+    void WritePng(const std::string& rel, int w, int h, const Bytes& rgba) const {
+        MakeFolders(rel);
+        ASSERT_TRUE(stbi_write_png(Path(rel).c_str(), w, h, 4, rgba.data(), w * 4)) << rel;
+    }
+
+    // The file read the way the module reads the dome: open, find the clump, read it, close.
+    RpClump* ReadModel(const Bytes& bytes) {
+        Write("model.dff", bytes);
+        RwStream* stream = RwStreamOpen(rwSTREAMFILENAME, rwSTREAMREAD, "model.dff");
+        EXPECT_NE(stream, nullptr);
+        RpClump* clump = nullptr;
+        if (RwStreamFindChunk(stream, 0x10, nullptr, nullptr)) clump = RpClumpStreamRead(stream);
+        RwStreamClose(stream, nullptr);
+        return clump;
+    }
+
+    std::string root_;
+};
+
+uint32_t Word(const Bytes& b, size_t at) {
+    return (uint32_t)b[at] | (uint32_t)b[at + 1] << 8 | (uint32_t)b[at + 2] << 16 | (uint32_t)b[at + 3] << 24;
+}
+void SetWord(Bytes* b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; i++) (*b)[at + i] = (uint8_t)(v >> (8 * i));
+}
+void Append(Bytes* b, std::initializer_list<uint32_t> words) {
+    for (uint32_t w : words) {
+        b->resize(b->size() + 4);
+        SetWord(b, b->size() - 4, w);
+    }
+}
+
+// Header offsets of the chunks along a path of types, each the first of its type among the
+// children of the one before (the first among the file's top-level chunks).
+std::vector<size_t> ChunkPath(const Bytes& b, std::initializer_list<uint32_t> types) {
+    std::vector<size_t> headers;
+    size_t at = 0, end = b.size();
+    for (uint32_t type : types) {
+        while (at + 12 <= end && Word(b, at) != type) at += 12 + Word(b, at + 4);
+        if (at + 12 > end) {
+            ADD_FAILURE() << "no chunk of type " << type;
+            return headers;
+        }
+        headers.push_back(at);
+        end = at + 12 + Word(b, at + 4);
+        at += 12;
+    }
+    return headers;
+}
+size_t Payload(const Bytes& b, std::initializer_list<uint32_t> types) {
+    std::vector<size_t> headers = ChunkPath(b, types);
+    return headers.empty() ? 0 : headers.back() + 12;
+}
+
+// Inserts bytes into the payload of the last chunk of a path, growing every enclosing size.
+void InsertInto(Bytes* b, std::initializer_list<uint32_t> types, size_t offsetInPayload, const Bytes& data) {
+    std::vector<size_t> headers = ChunkPath(*b, types);
+    ASSERT_FALSE(headers.empty());
+    b->insert(b->begin() + (long)(headers.back() + 12 + offsetInPayload), data.begin(), data.end());
+    for (size_t header : headers) SetWord(b, header + 4, Word(*b, header + 4) + (uint32_t)data.size());
+}
+
+// The payload sizes of the chunk tree, each child adding 12 and its payload; s(n) is a string's.
+size_t DomeFileSize(int segments, const char* name) {
+    auto s = [](size_t n) { return (n + 4) & ~(size_t)3; };
+    const size_t rings = (size_t)segments / 2, v = (rings + 1) * ((size_t)segments + 1);
+    const size_t t = (size_t)segments * (2 * rings - 1);
+    const size_t texture = 16 + (12 + s(strlen(name))) + (12 + s(0)) + 12;
+    const size_t material = 40 + (12 + texture) + 12;
+    const size_t matList = 16 + 4 + (12 + material);
+    const size_t geomStruct = 16 + 8 * v + 8 * t + (24 + 12 * v);
+    const size_t geometry = (12 + geomStruct) + (12 + matList) + 12;
+    const size_t geomList = 16 + (12 + geometry);
+    const size_t frameList = 16 + 56 + 12;
+    const size_t atomic = 28 + 12;
+    const size_t clump = 24 + (12 + frameList) + (12 + geomList) + (12 + atomic) + 12;
+    return 12 + clump;
+}
+
+Bytes Solid(int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    Bytes rgba((size_t)(w * h) * 4);
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        rgba[i] = r;
+        rgba[i + 1] = g;
+        rgba[i + 2] = b;
+        rgba[i + 3] = a;
+    }
+    return rgba;
+}
+
+// ---- Texture databases ----
+
+TEST_F(GameRw, TextureIsFoundOnlyWhileItsDatabaseIsRegistered) {
+    const Bytes pixels = {10, 20, 30, 255, 40, 50, 60, 128};
+    WritePng("texdb/testdb/Alpha.png", 2, 1, pixels);
+    Write("texdb/testdb/broken.png", {1, 2, 3, 4, 5});
+    Write("texdb/testdb/notes.txt", {'x'});
+
+    EXPECT_EQ(TextureDatabaseRuntime::Load("missing", false, DF_DXT), nullptr);
+    TextureDatabaseRuntime* db = TextureDatabaseRuntime::Load("testdb", false, DF_DXT);
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(TextureDatabaseRuntime::GetTexture("Alpha"), nullptr) << "loaded but not registered";
+
+    TextureDatabaseRuntime::Register(db);
+    RwTexture* alpha = TextureDatabaseRuntime::GetTexture("ALPHA");
+    ASSERT_NE(alpha, nullptr);
+    EXPECT_EQ(TextureDatabaseRuntime::GetTexture("alpha"), alpha) << "one object, any case";
+    EXPECT_STREQ(alpha->name, "Alpha");
+    EXPECT_STREQ(gtasa_texture_name(alpha), "Alpha");
+    EXPECT_NE(alpha->filterAddressing, 2u);
+    int w = 0, h = 0;
+    const uint8_t* decoded = gtasa_texture_pixels(alpha, &w, &h);
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(w, 2);
+    EXPECT_EQ(h, 1);
+    EXPECT_EQ(Bytes(decoded, decoded + 8), pixels);
+
+    RwTexture* broken = TextureDatabaseRuntime::GetTexture("broken");
+    ASSERT_NE(broken, nullptr) << "an undecodable PNG is still a texture";
+    EXPECT_EQ(gtasa_texture_pixels(broken, &w, &h), nullptr);
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(TextureDatabaseRuntime::GetTexture("notes"), nullptr);
+    EXPECT_EQ(TextureDatabaseRuntime::GetTexture("Alph"), nullptr);
+
+    TextureDatabaseRuntime::Unregister(db);
+    EXPECT_EQ(TextureDatabaseRuntime::GetTexture("Alpha"), nullptr);
+    TextureDatabaseRuntime::Register(db);
+    EXPECT_EQ(TextureDatabaseRuntime::GetTexture("Alpha"), alpha) << "the same object again";
+    TextureDatabaseRuntime::Unregister(db);
+
+    // What the game saw, in order.
+    struct Seen {
+        const char* name;
+        const char* text;
+        intptr_t a;
+    };
+    const Seen expected[] = {
+        {"load", "missing", 0},
+        {"load", "testdb", (intptr_t)db},
+        {"gettexture", "Alpha", 0},
+        {"register", "", (intptr_t)db},
+        {"gettexture", "ALPHA", (intptr_t)alpha},
+    };
+    int at = 0;
+    for (const Seen& e : expected) {
+        at = gtasa_event_find(at, GE_TEXDB, nullptr);
+        ASSERT_GE(at, 0) << e.name;
+        const GtasaEvent* event = gtasa_event_get(at++);
+        EXPECT_STREQ(event->name, e.name);
+        EXPECT_STREQ(event->text, e.text);
+        EXPECT_EQ(event->a, e.a) << e.name;
+    }
+    int unregister = gtasa_event_find(0, GE_TEXDB, "unregister");
+    ASSERT_GE(unregister, 0);
+    EXPECT_EQ(gtasa_event_get(unregister)->a, (intptr_t)db);
+}
+
+TEST_F(GameRw, MostRecentlyRegisteredDatabaseIsSearchedFirst) {
+    WritePng("texdb/first/shared.png", 1, 1, Solid(1, 1, 255, 0, 0, 255));
+    WritePng("texdb/second/shared.png", 1, 1, Solid(1, 1, 0, 255, 0, 255));
+    TextureDatabaseRuntime* first = TextureDatabaseRuntime::Load("first", false, DF_DXT);
+    TextureDatabaseRuntime* second = TextureDatabaseRuntime::Load("second", false, DF_DXT);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    TextureDatabaseRuntime::Register(first);
+    TextureDatabaseRuntime::Register(second);
+    RwTexture* fromSecond = TextureDatabaseRuntime::GetTexture("shared");
+    ASSERT_NE(fromSecond, nullptr);
+    EXPECT_EQ(gtasa_texture_pixels(fromSecond, nullptr, nullptr)[1], 255);
+    TextureDatabaseRuntime::Unregister(second);
+    RwTexture* fromFirst = TextureDatabaseRuntime::GetTexture("shared");
+    ASSERT_NE(fromFirst, nullptr);
+    EXPECT_NE(fromFirst, fromSecond);
+    EXPECT_EQ(gtasa_texture_pixels(fromFirst, nullptr, nullptr)[0], 255);
+    TextureDatabaseRuntime::Unregister(first);
+}
+
+// ---- Streams and the chunk search ----
+
+TEST_F(GameRw, StreamOpensOnlyExistingFilesForReadingByName) {
+    Write("texdb/x/model.dff", {1, 0, 0, 0});
+    EXPECT_EQ(RwStreamOpen(rwSTREAMFILENAME, rwSTREAMREAD, "texdb/x/none.dff"), nullptr);
+    EXPECT_EQ(RwStreamOpen(rwSTREAMFILENAME, rwSTREAMWRITE, "texdb/x/model.dff"), nullptr);
+    EXPECT_EQ(RwStreamOpen(rwSTREAMMEMORY, rwSTREAMREAD, "texdb/x/model.dff"), nullptr);
+    EXPECT_EQ(RwStreamOpen(rwSTREAMFILENAME, rwSTREAMREAD, "texdb/x"), nullptr) << "a folder";
+    RwStream* stream = RwStreamOpen(rwSTREAMFILENAME, rwSTREAMREAD, "texdb/x/model.dff");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_TRUE(RwStreamClose(stream, nullptr));
+
+    int open = gtasa_event_find(0, GE_STREAM, "open");
+    ASSERT_GE(open, 0);
+    EXPECT_STREQ(gtasa_event_get(open)->text, "texdb/x/none.dff");
+    EXPECT_EQ(gtasa_event_get(open)->a, 0);
+    int close = gtasa_event_find(0, GE_STREAM, "close");
+    ASSERT_GE(close, 0);
+    EXPECT_EQ(gtasa_event_get(close)->a, (intptr_t)stream);
+    EXPECT_EQ(gtasa_event_get(close - 1)->a, (intptr_t)stream) << "the last open gave it";
+}
+
+TEST_F(GameRw, FindChunkSkipsWholeChunksAndAcceptsEvery3xVersion) {
+    struct Case {
+        const char* what;
+        Bytes file;
+        uint32_t length;   // when found
+        uint32_t version;  // 0: not found
+    };
+    Bytes skipped;  // a chunk before the wanted one, holding a wanted-type header of its own
+    Append(&skipped, {0x2B, 24, kStamp36, 0x10, 0, kStamp36, 7, 7, 7});
+    Append(&skipped, {0x10, 4, kStamp36, 99});
+    Bytes overlong;  // not wanted, and claims more than the file holds
+    Append(&overlong, {0x2B, 100, kStamp36, 0x10, 0, kStamp36});
+    Bytes shortHeader;
+    Append(&shortHeader, {0x10, 0});
+    const Case cases[] = {
+        {"skips a chunk without looking inside", skipped, 4, 0x36003},
+        {"3.6.0.3", [] { Bytes b; Append(&b, {0x10, 8, 0x1803FFFF}); return b; }(), 8, 0x36003},
+        {"3.5.0.0", [] { Bytes b; Append(&b, {0x10, 0, 0x1400FFFF}); return b; }(), 0, 0x35000},
+        {"3.7.0.2", [] { Bytes b; Append(&b, {0x10, 0, 0x1C020065}); return b; }(), 0, 0x37002},
+        {"old stamp 3.1.0.0", [] { Bytes b; Append(&b, {0x10, 0, 0x310}); return b; }(), 0, 0x31000},
+        {"old stamp 2.0", [] { Bytes b; Append(&b, {0x10, 0, 0x200}); return b; }(), 0, 0},
+        {"4.0", [] { Bytes b; Append(&b, {0x10, 0, 0x4003FFFF}); return b; }(), 0, 0},
+        {"skip past the end", overlong, 0, 0},
+        {"header cut short", shortHeader, 0, 0},
+        {"empty file", {}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write("chunks.bin", c.file);
+        RwStream* stream = RwStreamOpen(rwSTREAMFILENAME, rwSTREAMREAD, "chunks.bin");
+        ASSERT_NE(stream, nullptr);
+        uint32_t length = 0xDEAD, version = 0xDEAD;
+        int found = RwStreamFindChunk(stream, 0x10, &length, &version);
+        EXPECT_EQ(found != 0, c.version != 0);
+        if (found) {
+            EXPECT_EQ(length, c.length);
+            EXPECT_EQ(version, c.version);
+        }
+        const GtasaEvent* event = gtasa_event_get(gtasa_event_count() - 1);
+        EXPECT_STREQ(event->name, "findchunk");
+        EXPECT_EQ(event->a, 0x10);
+        EXPECT_EQ(event->b, found);
+        RwStreamClose(stream, nullptr);
+    }
+}
+
+TEST_F(GameRw, ClumpIsFoundBehindAnotherChunk) {
+    Bytes file;
+    Append(&file, {0x2B, 16, kStamp36, 0x10, 4, kStamp36, 0});  // a fake clump inside
+    const Bytes dome = BuildDomeModel(8, "sky");
+    file.insert(file.end(), dome.begin(), dome.end());
+    Write("texdb/celestrova/skybox.dff", file);
+    RwStream* stream = RwStreamOpen(rwSTREAMFILENAME, rwSTREAMREAD, "texdb/celestrova/skybox.dff");
+    ASSERT_NE(stream, nullptr);
+    ASSERT_TRUE(RwStreamFindChunk(stream, 0x10, nullptr, nullptr)) << "out-pointers may be null";
+    RpClump* clump = RpClumpStreamRead(stream);
+    ASSERT_NE(clump, nullptr);
+    EXPECT_EQ(GetFirstAtomic(clump)->geometry->numVertices, 5 * 9);
+    RwStreamClose(stream, nullptr);
+}
+
+// ---- The clump reader ----
+
+class DomeSizes : public GameRw, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DomeSizes, GeneratedDomeReadsBack) {
+    const int segments = GetParam(), rings = segments / 2;
+    WritePng("texdb/celestrova/sky.png", 1, 1, Solid(1, 1, 1, 2, 3, 4));
+    TextureDatabaseRuntime* db = TextureDatabaseRuntime::Load("celestrova", false, DF_DXT);
+    ASSERT_NE(db, nullptr);
+    TextureDatabaseRuntime::Register(db);
+    RwTexture* sky = TextureDatabaseRuntime::GetTexture("sky");
+    ASSERT_NE(sky, nullptr);
+
+    const Bytes dome = BuildDomeModel(segments, "sky");
+    EXPECT_EQ(dome.size(), DomeFileSize(segments, "sky")) << "every chunk size exact";
+    Write("texdb/celestrova/skybox.dff", dome);
+    gtasa_events_clear();
+    RwStream* stream = RwStreamOpen(rwSTREAMFILENAME, rwSTREAMREAD, "texdb/celestrova/skybox.dff");
+    ASSERT_NE(stream, nullptr);
+    uint32_t length = 0, version = 0;
+    ASSERT_TRUE(RwStreamFindChunk(stream, 0x10, &length, &version));
+    EXPECT_EQ(length, dome.size() - 12);
+    EXPECT_EQ(version, 0x36003u);
+    RpClump* clump = RpClumpStreamRead(stream);
+    RwStreamClose(stream, nullptr);
+    TextureDatabaseRuntime::Unregister(db);
+    ASSERT_NE(clump, nullptr);
+
+    const char* const streamEvents[] = {"open", "findchunk", "clumpread", "close"};
+    std::vector<const GtasaEvent*> seen;
+    for (int i = gtasa_event_find(0, GE_STREAM, nullptr); i >= 0; i = gtasa_event_find(i + 1, GE_STREAM, nullptr))
+        seen.push_back(gtasa_event_get(i));
+    ASSERT_EQ(seen.size(), 4u) << "the reader's own chunk lookups are not recorded";
+    for (int i = 0; i < 4; i++) EXPECT_STREQ(seen[i]->name, streamEvents[i]);
+    EXPECT_STREQ(seen[0]->text, "texdb/celestrova/skybox.dff");
+    EXPECT_EQ(seen[0]->a, (intptr_t)stream);
+    EXPECT_EQ(seen[1]->b, 1);
+    EXPECT_EQ(seen[2]->a, (intptr_t)clump);
+    EXPECT_EQ(seen[3]->a, (intptr_t)stream);
+
+    RpAtomic* atomic = GetFirstAtomic(clump);
+    ASSERT_NE(atomic, nullptr);
+    EXPECT_EQ(atomic->next, nullptr);
+    ASSERT_EQ(clump->numFrames, 1);
+    EXPECT_EQ(atomic->frame, clump->frames[0]);
+    EXPECT_EQ(atomic->flags, 5u);
+    EXPECT_NE(atomic->renderCallBack, nullptr);
+    EXPECT_NE(atomic->renderCallBack, &AtomicDefaultRenderCallBack) << "the module puts that one";
+    const RwMatrix& m = atomic->frame->ltm;
+    EXPECT_EQ(m.right.x * m.up.y * m.at.z, 1.0f);
+    EXPECT_EQ(m.pos.x * m.pos.x + m.pos.y * m.pos.y + m.pos.z * m.pos.z, 0.0f);
+
+    const RpGeometry* g = atomic->geometry;
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->flags, 0x10026u) << "positions, textured, lit, one UV set; no modulate flag";
+    EXPECT_EQ(g->numTexCoordSets, 1);
+    EXPECT_EQ(g->numMorphTargets, 1);
+    EXPECT_EQ(g->numVertices, (rings + 1) * (segments + 1));
+    EXPECT_EQ(g->numTriangles, segments * (2 * rings - 1));
+    EXPECT_EQ(atomic->boundingRadius, 1.0f);
+    EXPECT_EQ(atomic->sphereCentre[0] * atomic->sphereCentre[0] + atomic->sphereCentre[1] * atomic->sphereCentre[1] +
+                  atomic->sphereCentre[2] * atomic->sphereCentre[2],
+              0.0f);
+    ASSERT_EQ(g->numMaterials, 1);
+    const RpMaterial* material = g->materials[0];
+    EXPECT_EQ(material->texture, sky);
+    EXPECT_STREQ(material->textureName, "sky");
+    EXPECT_EQ(material->color.red & material->color.green & material->color.blue, 255);
+    EXPECT_EQ(material->color.alpha, 255);
+
+    const float *v = nullptr, *uv = nullptr;
+    const uint16_t* tri = nullptr;
+    int vertexCount = 0, triangleCount = 0;
+    ASSERT_TRUE(gtasa_atomic_mesh(atomic, &v, &vertexCount, &uv, &tri, &triangleCount));
+    ASSERT_EQ(vertexCount, g->numVertices);
+    ASSERT_EQ(triangleCount, g->numTriangles);
+    ASSERT_NE(uv, nullptr);
+    float lowest = 1.0f, highest = 0.0f;
+    for (int i = 0; i < vertexCount; i++) {
+        const float* p = v + 3 * i;
+        double length = sqrt((double)p[0] * p[0] + (double)p[1] * p[1] + (double)p[2] * p[2]);
+        EXPECT_LE(length, (double)atomic->boundingRadius) << "vertex " << i;
+        EXPECT_GT(length, 0.9999) << "vertex " << i;
+        lowest = fminf(lowest, p[2]);
+        highest = fmaxf(highest, p[2]);
+        EXPECT_TRUE(uv[2 * i] >= 0.0f && uv[2 * i] <= 1.0f && uv[2 * i + 1] >= 0.0f && uv[2 * i + 1] <= 1.0f);
+    }
+    EXPECT_EQ(lowest, 0.0f) << "down to the horizon";
+    EXPECT_EQ(highest, 1.0f) << "up to the pole";
+    // The seam: each ring's last vertex lies on its first, at u 1 instead of 0.
+    for (int r = 0; r <= rings; r++) {
+        int first = r * (segments + 1), last = first + segments;
+        EXPECT_EQ(memcmp(v + 3 * first, v + 3 * last, 12), 0) << "ring " << r;
+        EXPECT_EQ(uv[2 * first], 0.0f);
+        EXPECT_EQ(uv[2 * last], 1.0f);
+        EXPECT_EQ(uv[2 * first + 1], (float)(rings - r) / (float)rings) << "v from the top";
+    }
+    // Seen from the centre, every triangle faces it: its right-hand normal points inward.
+    for (int t = 0; t < triangleCount; t++) {
+        const float* a = v + 3 * tri[3 * t];
+        const float* b = v + 3 * tri[3 * t + 1];
+        const float* c = v + 3 * tri[3 * t + 2];
+        double u[3], w[3], centroid[3];
+        for (int k = 0; k < 3; k++) {
+            u[k] = (double)b[k] - a[k];
+            w[k] = (double)c[k] - a[k];
+            centroid[k] = ((double)a[k] + b[k] + c[k]) / 3.0;
+        }
+        double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+        EXPECT_LT(n[0] * centroid[0] + n[1] * centroid[1] + n[2] * centroid[2], 0.0) << "triangle " << t;
+    }
+
+    // Without the database registered the material keeps its texture's name and nothing else.
+    RpClump* untextured = ReadModel(dome);
+    ASSERT_NE(untextured, nullptr);
+    const RpMaterial* plain = GetFirstAtomic(untextured)->geometry->materials[0];
+    EXPECT_EQ(plain->texture, nullptr);
+    EXPECT_STREQ(plain->textureName, "sky");
+}
+
+INSTANTIATE_TEST_SUITE_P(Segments, DomeSizes, ::testing::Values(4, 9, 32, 360));
+
+TEST_F(GameRw, DomeWriterRefusesWhatItCannotWrite) {
+    struct Case {
+        int segments;
+        const char* name;
+        bool written;
+    };
+    const Case cases[] = {
+        {4, "sky", true},   {3, "sky", false},  {0, "sky", false},  {-8, "sky", false},
+        {361, "sky", true}, {362, "sky", false}, {32, nullptr, false}, {32, "", false},
+        {32, "abcdefghijklmnopqrstuvwxyz01234", true},
+        {32, "abcdefghijklmnopqrstuvwxyz012345", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(!BuildDomeModel(c.segments, c.name).empty(), c.written) << c.segments << " " << (c.name ? c.name : "null");
+    }
+    EXPECT_FALSE(WriteDomeModel(Path("no/such/folder/dome.dff").c_str(), 8, "sky"));
+    ASSERT_TRUE(WriteDomeModel(Path("dome.dff").c_str(), 8, "sky"));
+    EXPECT_NE(ReadModel(BuildDomeModel(8, "sky")), nullptr);
+}
+
+struct Fixture {
+    const char* file;
+    int atomics, frames, firstFrame;
+    uint32_t flags;
+    int vertices, triangles, materials;
+    uint32_t colours[2];  // r, g, b, a from the low byte; of the first two materials
+    float radius;
+    const char* textureName;  // of the first material
+};
+
+TEST_F(GameRw, RealFilesLoad) {
+    const Fixture fixtures[] = {
+        {"checker.dff", 1, 2, 1, 0x70, 334, 288, 2, {0xFF0000FF, 0xFFFFFFFF}, 35.39069747924805f, ""},
+        {"teapot.dff", 1, 1, 0, 0x10076, 684, 1024, 1, {0xFFC17508}, 4.100100517272949f, ""},
+        {"sphere-textured.dff", 1, 2, 0, 0x10074, 1089, 2048, 1, {0xFFFFFFFF}, 0.8466188311576843f, "whiteash"},
+        {"multi-atomic.dff", 11, 11, 10, 0x10034, 116, 128, 1, {0xFFFFFFFF}, 0.9290057420730591f, "shinleg"},
+    };
+    gtasa_set_files_folder(CELESTROVA_FIXTURES_DIR "/rw");
+    for (const Fixture& f : fixtures) {
+        SCOPED_TRACE(f.file);
+        RwStream* stream = RwStreamOpen(rwSTREAMFILENAME, rwSTREAMREAD, f.file);
+        ASSERT_NE(stream, nullptr);
+        ASSERT_TRUE(RwStreamFindChunk(stream, 0x10, nullptr, nullptr));
+        RpClump* clump = RpClumpStreamRead(stream);
+        RwStreamClose(stream, nullptr);
+        ASSERT_NE(clump, nullptr);
+        EXPECT_EQ(clump->numAtomics, f.atomics);
+        ASSERT_EQ(clump->numFrames, f.frames);
+        int atomics = 0;
+        for (RpAtomic* a = GetFirstAtomic(clump); a; a = a->next) atomics++;
+        EXPECT_EQ(atomics, f.atomics);
+        RpAtomic* atomic = GetFirstAtomic(clump);
+        EXPECT_EQ(atomic->frame, clump->frames[f.firstFrame]);
+        const RpGeometry* g = atomic->geometry;
+        EXPECT_EQ(g->flags, f.flags);
+        EXPECT_EQ(g->numVertices, f.vertices);
+        EXPECT_EQ(g->numTriangles, f.triangles);
+        EXPECT_EQ(atomic->boundingRadius, f.radius);
+        ASSERT_EQ(g->numMaterials, f.materials);
+        for (int i = 0; i < f.materials && i < 2; i++) {
+            uint32_t colour;
+            memcpy(&colour, &g->materials[i]->color, 4);
+            EXPECT_EQ(colour, f.colours[i]) << "material " << i;
+        }
+        EXPECT_STREQ(g->materials[0]->textureName, f.textureName);
+        EXPECT_EQ(g->materials[0]->texture, nullptr) << "no database is registered";
+        EXPECT_EQ(g->uvs != nullptr, (f.flags & 0x04) != 0);
+        EXPECT_NE(g->normals, nullptr);
+        for (int i = 0; i < 3 * g->numTriangles; i++) ASSERT_LT(g->triangles[i], g->numVertices);
+    }
+}
+
+TEST_F(GameRw, FramesTakeTheirParentsTransform) {
+    // checker.dff: frame 1 (identity) hangs under frame 0, a turn and a move to (446.4, 441.4, 486.4).
+    gtasa_set_files_folder(CELESTROVA_FIXTURES_DIR "/rw");
+    RwStream* stream = RwStreamOpen(rwSTREAMFILENAME, rwSTREAMREAD, "checker.dff");
+    ASSERT_NE(stream, nullptr);
+    ASSERT_TRUE(RwStreamFindChunk(stream, 0x10, nullptr, nullptr));
+    RpClump* clump = RpClumpStreamRead(stream);
+    RwStreamClose(stream, nullptr);
+    ASSERT_NE(clump, nullptr);
+    const RwFrame* child = GetFirstAtomic(clump)->frame;
+    const RwFrame* root = clump->frames[0];
+    EXPECT_EQ(child->modelling.right.x * child->modelling.up.y * child->modelling.at.z, 1.0f);
+    EXPECT_EQ(child->modelling.pos.x, 0.0f);
+    EXPECT_EQ(root->modelling.pos.x, 446.41015625f);
+    EXPECT_EQ(root->modelling.pos.z, 486.41015625f);
+    const RwV3d* world[4] = {&child->ltm.right, &child->ltm.up, &child->ltm.at, &child->ltm.pos};
+    const RwV3d* parent[4] = {&root->ltm.right, &root->ltm.up, &root->ltm.at, &root->ltm.pos};
+    for (int i = 0; i < 4; i++) EXPECT_EQ(memcmp(world[i], parent[i], sizeof(RwV3d)), 0) << "row " << i;
+}
+
+// A 3.3 clump: the geometry struct carries surface properties, and only then reads.
+TEST_F(GameRw, OlderGeometryCarriesSurfaceProperties) {
+    Bytes dome = BuildDomeModel(8, "sky");
+    const uint32_t stamp33 = 0x0C02FFFF;  // 3.3.0.2
+    SetWord(&dome, ChunkPath(dome, {0x10, 0x1A, 0x0F, 0x01}).back() + 8, stamp33);
+    EXPECT_EQ(ReadModel(dome), nullptr) << "twelve bytes short";
+    Bytes surface;
+    Append(&surface, {0x3F800000, 0, 0x3F800000});
+    InsertInto(&dome, {0x10, 0x1A, 0x0F, 0x01}, 16, surface);
+    RpClump* clump = ReadModel(dome);
+    ASSERT_NE(clump, nullptr);
+    EXPECT_EQ(GetFirstAtomic(clump)->boundingRadius, 1.0f);
+    EXPECT_EQ(GetFirstAtomic(clump)->geometry->numVertices, 45);
+}
+
+TEST_F(GameRw, BrokenFilesGiveNoClump) {
+    const Bytes dome = BuildDomeModel(8, "sky");  // 45 vertices, 56 triangles
+    const size_t clump = Payload(dome, {0x10, 0x01});
+    const size_t frames = Payload(dome, {0x10, 0x0E, 0x01});
+    const size_t geometry = Payload(dome, {0x10, 0x1A, 0x0F, 0x01});
+    const size_t triangles = geometry + 16 + 8 * 45;
+    const size_t matList = Payload(dome, {0x10, 0x1A, 0x0F, 0x08, 0x01});
+    const size_t material = Payload(dome, {0x10, 0x1A, 0x0F, 0x08, 0x07, 0x01});
+    const size_t name = Payload(dome, {0x10, 0x1A, 0x0F, 0x08, 0x07, 0x06, 0x02});
+    const size_t atomic = Payload(dome, {0x10, 0x14, 0x01});
+    struct Case {
+        const char* what;
+        size_t at;
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {"an atomic more than the file has", clump, 2},
+        {"negative atomic count", clump, 0xFFFFFFFF},
+        {"clump struct size", clump - 8, 8},
+        {"frame count beyond the struct", frames, 2},
+        {"frame struct size", frames - 8, 56},
+        {"frame its own parent", frames + 4 + 48, 0},
+        {"huge vertex count", geometry + 8, 0x7FFFFFFF},
+        {"vertex count past 16 bits", geometry + 8, 65536},
+        {"huge triangle count", geometry + 4, 0x10000000},
+        {"negative triangle count", geometry + 4, 0xFFFFFFFF},
+        {"no morph target", geometry + 12, 0},
+        {"huge morph target count", geometry + 12, 0x7FFFFFFF},
+        {"native geometry", geometry, 0x01010026},
+        {"normals claimed, none stored", triangles + 8 * 56 + 20, 1},
+        {"geometry struct size", geometry - 8, 1388 - 4},
+        {"geometry of library 4.0", geometry - 4, 0x4003FFFF},
+        {"triangle vertex out of range", triangles, 45},
+        {"triangle material out of range", triangles + 4, 1},
+        {"huge material count", matList, 0x7FFFFFFF},
+        {"material reuses itself", matList + 4, 0},
+        {"material struct size", material - 8, 24},
+        {"texture name without its end", name, 0x58796B73},
+        {"atomic frame out of range", atomic, 1},
+        {"atomic geometry out of range", atomic + 4, 1},
+        {"negative atomic geometry", atomic + 4, 0xFFFFFFFF},
+    };
+    for (const Case& c : cases) {
+        Bytes broken = dome;
+        SetWord(&broken, c.at, c.value);
+        EXPECT_EQ(ReadModel(broken), nullptr) << c.what;
+    }
+    EXPECT_NE(ReadModel(dome), nullptr) << "the file unbroken";
+}
+
+TEST_F(GameRw, CutOffFilesGiveNoClump) {
+    const Bytes dome = BuildDomeModel(8, "sky");
+    for (size_t length = 0; length < dome.size(); length += 4) {
+        EXPECT_EQ(ReadModel(Bytes(dome.begin(), dome.begin() + (long)length)), nullptr) << length << " bytes";
+    }
+    EXPECT_NE(ReadModel(dome), nullptr);
+}
+
+}  // namespace

@@ -22,7 +22,7 @@ enum GtasaEventKind {
     GE_AMBIENT,              // SetAmbientColours(): colour = the colour read through the pointer,
                              //   a = the pointer
     GE_DIRECTIONAL_OFF,      // DeActivateDirectional()
-    GE_DRAW,                 // RenderAtomicWithAlpha: see draw
+    GE_DRAW,                 // RenderAtomicWithAlpha: see draw; a = atomic, b = alpha
     GE_ROUTINE,              // a game routine ran: name = "Init3" (a = arg), "RenderClouds",
                              //   "PassTime" (a = amount), "VolumetricCloudsRender",
                              //   "RenderBottomFromHeight"
@@ -32,7 +32,9 @@ enum GtasaEventKind {
     GE_TEXDB,                // name = "load" (text = db name, a = db), "register", "unregister"
                              //   (a = db), "gettexture" (text = texture name, a = result)
     GE_FRAME,                // name = "create", "translate", "scale", "rotate", "update",
-                             //   "setframe" (a = frame)
+                             //   "setframe" (a = frame); translate, scale, rotate: b = combine
+                             //   type, colour[0..2] = the vector (axis for rotate), f = the angle;
+                             //   setframe: b = the atomic
 };
 
 struct GtasaDraw {
@@ -74,6 +76,11 @@ int gtasa_event_find(int from, int kind, const char* name);
 int gtasa_render_state(int state);               // value as passed (pointer value for 17)
 float gtasa_render_fog_density(void);            // read through the current density pointer
 
+// Back to the state at load, for tests that share one process: the game's values, render states
+// and lighting, the hook slots (the original routines again), every patch, and the events.
+// Objects made (frames, streams, textures) stay.
+void gtasa_reset(void);
+
 // ---- The game's values ----
 
 // Folder the game's file layer resolves relative names against (streams, texture databases).
@@ -87,8 +94,11 @@ void gtasa_set_timer(float timeStep, float timeScale);
 void gtasa_set_month(uint8_t month);
 void gtasa_set_colours(const int16_t c1to6[6]);  // sky colour components C1..C6
 void gtasa_set_sun_height(float height);          // vertical component of the current sun vector
+                                                  //   (the entry m_CurrentStoredValue selects, 5)
 void gtasa_set_extra_colour(uint32_t on);
 void gtasa_set_cheat(int index, uint8_t on);
+// withMatrix nonzero: the camera's matrix holds the position and its placement another one
+// (x + 1000, y + 2000, z + 3000), so it shows which was read; 0: no matrix, the placement holds it.
 void gtasa_set_camera_position(float x, float y, float z, int withMatrix);
 void gtasa_set_far_clip(float farClip);
 void gtasa_set_camera_gate(float value);

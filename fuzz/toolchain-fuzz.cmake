@@ -1,0 +1,16 @@
+# The fuzz build: clang, 32-bit x86 like every host build, with ASan and UBSan everywhere and
+# libFuzzer's coverage in every library (module and stand-ins), so the fuzzers are guided into
+# the module's branches and the stand-in game's reader. Only the fuzz executables link libFuzzer
+# itself (-fsanitize=fuzzer, in fuzz/CMakeLists.txt).
+set(CMAKE_SYSTEM_PROCESSOR i686)
+set(CMAKE_C_COMPILER clang)
+set(CMAKE_CXX_COMPILER clang++)
+set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
+
+# UBSan findings abort, so libFuzzer counts them as crashes instead of printing and going on.
+set(_fuzz_flags "-m32 -g -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer")
+set(CMAKE_C_FLAGS_INIT "${_fuzz_flags}")
+set(CMAKE_CXX_FLAGS_INIT "${_fuzz_flags}")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-m32 -fsanitize=address,undefined")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-m32 -fsanitize=address,undefined")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-m32 -fsanitize=address,undefined")

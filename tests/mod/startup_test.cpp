@@ -1,0 +1,245 @@
+// Start-up and binding through the stand-in loader: the loader interface obtained at load, the
+// game library located, the 38 lookups in their order, and what the module does when the loader
+// interface, the game library or one of the game's symbols is missing.
+#include <stdint.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+struct Binding {
+    const char* symbol;  // looked up exactly so
+    const char* global;  // the module global that receives the address
+};
+
+const Binding bindings[38] = {
+    {"TheCamera", "TheCamera"},
+    {"_Z27AtomicDefaultRenderCallBackP8RpAtomic", "AtomicDefaultRenderCallBack"},
+    {"_ZN6CTimer13ms_fTimeScaleE", "ms_fTimeScale"},
+    {"_ZN6CTimer12ms_fTimeStepE", "ms_fTimeStep"},
+    {"_ZN8CWeather14UnderWaternessE", "UnderWaterness"},
+    {"_ZN8CWeather18InterpolationValueE", "InterpolationValue"},
+    {"_ZN8CWeather4WindE", "Wind"},
+    {"_ZN8CWeather14NewWeatherTypeE", "NewWeatherType"},
+    {"_ZN8CWeather14OldWeatherTypeE", "OldWeatherType"},
+    {"_ZN8CWeather17ForcedWeatherTypeE", "ForcedWeatherType"},
+    {"_ZN6CClock19ms_nGameClockMonthsE", "ms_nGameClockMonths"},
+    {"_ZN10CTimeCycle16m_bExtraColourOnE", "m_bExtraColourOn"},
+    {"_ZN10CTimeCycle20m_CurrentStoredValueE", "m_CurrentStoredValue"},
+    {"_ZN8CWeather13WeatherRegionE", "WeatherRegion"},
+    {"_ZN10CTimeCycle16m_CurrentColoursE", "m_CurrentColours"},
+    {"_ZN10CTimeCycle13m_VectorToSunE", "m_VectorToSun"},
+    {"_ZN6CCheat15m_aCheatsActiveE", "m_aCheatsActive"},
+    {"_Z12RwStreamOpen12RwStreamType18RwStreamAccessTypePKv", "RwStreamOpen"},
+    {"_Z17RwStreamFindChunkP8RwStreamjPjS1_", "RwStreamFindChunk"},
+    {"_Z17RpClumpStreamReadP8RwStream", "RpClumpStreamRead"},
+    {"_Z13RwStreamCloseP8RwStreamPv", "RwStreamClose"},
+    {"_Z14GetFirstAtomicP7RpClump", "GetFirstAtomic"},
+    {"_Z13RwFrameCreatev", "RwFrameCreate"},
+    {"_Z16RpAtomicSetFrameP8RpAtomicP7RwFrame", "RpAtomicSetFrame"},
+    {"_ZN18CVisibilityPlugins21RenderAtomicWithAlphaEP8RpAtomici", "RenderAtomicWithAlpha"},
+    {"_Z20RwFrameUpdateObjectsP7RwFrame", "RwFrameUpdateObjects"},
+    {"_Z18GetDayNightBalancev", "GetDayNightBalance"},
+    {"_Z16RwFrameTranslateP7RwFramePK5RwV3d15RwOpCombineType", "RwFrameTranslate"},
+    {"_Z12RwFrameScaleP7RwFramePK5RwV3d15RwOpCombineType", "RwFrameScale"},
+    {"_Z13RwFrameRotateP7RwFramePK5RwV3df15RwOpCombineType", "RwFrameRotate"},
+    {"_ZN22TextureDatabaseRuntime4LoadEPKcb21TextureDatabaseFormat", "TextureDatabaseLoad"},
+    {"_ZN22TextureDatabaseRuntime8RegisterEPS_", "TextureDatabaseRegister"},
+    {"_ZN22TextureDatabaseRuntime10UnregisterEPS_", "TextureDatabaseUnregister"},
+    {"_ZN22TextureDatabaseRuntime10GetTextureEPKc", "TextureDatabaseGetTexture"},
+    {"_Z21DeActivateDirectionalv", "DeActivateDirectional"},
+    {"_Z17SetAmbientColoursP10RwRGBAReal", "SetAmbientColours"},
+    {"_Z14SetFullAmbientv", "SetFullAmbient"},
+    {"_Z16RwRenderStateSet13RwRenderStatePv", "RwRenderStateSet"},
+};
+
+// Every tweak on, so that a patch in an unbound game would show.
+const char kAllTweaksOn[] =
+    "[Game tweaks]\nNoLowClouds = 1\nNoHorizonClouds = 1\nNoVolumetricClouds = 1\nNoVanillaStars = 1\n";
+
+const char* const kPatchOps[] = {"WriteReturn", "WriteBranch"};
+
+std::vector<const StandinLogLine*> ErrorLines() {
+    std::vector<const StandinLogLine*> lines;
+    for (const StandinLogLine* l : ModuleHarness::LogLines())
+        if (l->prio == 6) lines.push_back(l);
+    return lines;
+}
+
+// The operations the module can call on the loader interface, none of which may run unbound.
+void ExpectNoHookOrPatch() {
+    EXPECT_EQ(ModuleHarness::CallCount("InstallHook"), 0);
+    for (const char* op : kPatchOps) EXPECT_EQ(ModuleHarness::CallCount(op), 0) << op;
+}
+
+class StartupTest : public ::testing::Test {
+protected:
+    ModuleHarness h;
+};
+
+TEST_F(StartupTest, TheLoaderInterfaceIsObtainedAtLoad) {
+    ASSERT_TRUE(h.Open());
+    const QrvCall* asked = nullptr;
+    for (const QrvCall* c : h.Calls("GetInterface"))
+        if (strcmp(c->str[0], "QRVInterface") == 0) asked = c;
+    ASSERT_NE(asked, nullptr);
+    EXPECT_NE(asked->result, 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(h.Global<void*>("qrv")), asked->result);
+    // Start-up asks for nothing else of the loader and the game.
+    EXPECT_EQ(h.CallCount("FindLibraryBase") + h.CallCount("OpenLibraryHandle") + h.CallCount("ResolveSymbol"), 0);
+    EXPECT_EQ(h.Global<uintptr_t>("pGTASA"), 0u);
+}
+
+TEST_F(StartupTest, OnModPreLoadBindsEveryRowInTableOrder) {
+    ASSERT_TRUE(h.LoadAll());
+
+    auto bases = h.Calls("FindLibraryBase");
+    auto handles = h.Calls("OpenLibraryHandle");
+    ASSERT_EQ(bases.size(), 1u);
+    ASSERT_EQ(handles.size(), 1u);
+    EXPECT_STREQ(bases[0]->str[0], "libGTASA.so");
+    EXPECT_STREQ(handles[0]->str[0], "libGTASA.so");
+    EXPECT_EQ(bases[0]->result, gtasa_code_base());
+    EXPECT_EQ(handles[0]->result, reinterpret_cast<uintptr_t>(qrv_game_handle()));
+    EXPECT_EQ(h.Global<uintptr_t>("pGTASA"), bases[0]->result);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(h.Global<void*>("hGTASA")), handles[0]->result);
+
+    auto lookups = h.Calls("ResolveSymbol");
+    ASSERT_EQ(lookups.size(), 38u);  // the tweaks are off: no lookup beyond the table
+    int previous = handles[0]->seq;
+    EXPECT_GT(handles[0]->seq, bases[0]->seq);
+    for (int i = 0; i < 38; ++i) {
+        SCOPED_TRACE(bindings[i].global);
+        EXPECT_STREQ(lookups[i]->str[0], bindings[i].symbol);
+        EXPECT_EQ(lookups[i]->arg[0], handles[0]->result);
+        EXPECT_GT(lookups[i]->seq, previous);
+        previous = lookups[i]->seq;
+        void* expected = qrv_game_symbol(bindings[i].symbol);
+        EXPECT_NE(expected, nullptr);
+        EXPECT_EQ(lookups[i]->result, reinterpret_cast<uintptr_t>(expected));
+        EXPECT_EQ(h.Global<void*>(bindings[i].global), expected);
+    }
+    EXPECT_TRUE(h.Global<bool>("gameBound"));
+
+    // The hooks come last, after every binding.
+    auto hooks = h.Calls("InstallHook");
+    ASSERT_EQ(hooks.size(), 3u);
+    EXPECT_GT(hooks[0]->seq, lookups[37]->seq);
+    EXPECT_EQ(h.LogLines().size(), 0u);  // a bound module writes nothing
+}
+
+TEST_F(StartupTest, TheTagIsCelestrovaBeforeTheFirstLookup) {
+    // The module writes no line while all goes well; a missing symbol makes it write its one
+    // error line, which shows the tag that was in place during the lookups.
+    qrv_fault_symbol_missing(bindings[0].symbol);
+    ASSERT_TRUE(h.LoadAll());
+    auto errors = ErrorLines();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_STREQ(errors[0]->tag, "Celestrova");
+    auto preload = h.Calls("OnModPreLoad");
+    auto lookups = h.Calls("ResolveSymbol");
+    ASSERT_EQ(preload.size(), 1u);
+    ASSERT_FALSE(lookups.empty());
+    EXPECT_GT(lookups[0]->seq, preload[0]->seq);
+    EXPECT_STREQ(h.Global<Logger*>("logger")->tag, "Celestrova");
+}
+
+TEST_F(StartupTest, WithoutTheLoaderInterfaceTheEntriesDoNothing) {
+    h.WriteSettings(kAllTweaksOn);
+    const std::string before = h.ReadSettings();
+    qrv_fault_interface_missing("QRVInterface");
+    ASSERT_TRUE(h.LoadAll());  // no crash
+
+    EXPECT_EQ(h.Global<void*>("qrv"), nullptr);
+    for (const char* op : {"FindLibraryBase", "OpenLibraryHandle", "ResolveSymbol", "GetFilesFolder",
+                           "ReadValue", "WriteValue", "SaveStore"})
+        EXPECT_EQ(h.CallCount(op), 0) << op;
+    ExpectNoHookOrPatch();
+    EXPECT_EQ(h.Global<uintptr_t>("pGTASA"), 0u);
+    EXPECT_FALSE(h.Global<bool>("gameBound"));
+    EXPECT_EQ(h.ReadSettings(), before);
+    EXPECT_TRUE(ErrorLines().empty());
+
+    // The game runs as it would without the module.
+    gtasa_events_clear();
+    gtasa_run_frame();
+    EXPECT_EQ(h.Events(GE_ROUTINE, "RenderClouds").size(), 1u);
+    EXPECT_EQ(h.Events(GE_ROUTINE, "VolumetricCloudsRender").size(), 1u);
+    EXPECT_EQ(h.Events(GE_CLOUD_PART, "stars").size(), 1u);
+    EXPECT_EQ(h.Events(GE_DRAW).size(), 0u);
+}
+
+struct LibraryFault {
+    const char* what;
+    void (*apply)();
+};
+
+class LibraryMissingTest : public ::testing::TestWithParam<LibraryFault> {
+protected:
+    ModuleHarness h;
+};
+
+TEST_P(LibraryMissingTest, NoLookupNoHookNoPatchAndOneErrorLine) {
+    h.WriteSettings(kAllTweaksOn);
+    GetParam().apply();
+    ASSERT_TRUE(h.LoadAll());
+
+    EXPECT_EQ(h.CallCount("ResolveSymbol"), 0);
+    ExpectNoHookOrPatch();
+    EXPECT_FALSE(h.Global<bool>("gameBound"));
+    auto errors = ErrorLines();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_STREQ(errors[0]->tag, "Celestrova");
+    EXPECT_NE(strstr(errors[0]->text, "libGTASA.so"), nullptr) << errors[0]->text;
+    EXPECT_EQ(h.LogLines().size(), 1u);
+    // The settings are still read.
+    EXPECT_EQ(h.CallCount("ReadValue"), 19);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, LibraryMissingTest,
+                         ::testing::Values(LibraryFault{"BaseZero", [] { qrv_fault_library_base_zero(1); }},
+                                           LibraryFault{"HandleNull", [] { qrv_fault_library_handle_null(1); }}),
+                         [](const ::testing::TestParamInfo<LibraryFault>& info) { return std::string(info.param.what); });
+
+class SymbolMissingTest : public ::testing::TestWithParam<int> {
+protected:
+    ModuleHarness h;
+};
+
+TEST_P(SymbolMissingTest, AllLookupsMadeNoHookNoPatchAndOneErrorLineNamingIt) {
+    const Binding& missing = bindings[GetParam()];
+    h.WriteSettings(kAllTweaksOn);
+    qrv_fault_symbol_missing(missing.symbol);
+    ASSERT_TRUE(h.LoadAll());
+
+    auto lookups = h.Calls("ResolveSymbol");
+    ASSERT_EQ(lookups.size(), 38u);  // no tweak lookups either: an unbound game is not patched
+    for (int i = 0; i < 38; ++i) EXPECT_STREQ(lookups[i]->str[0], bindings[i].symbol);
+    EXPECT_EQ(lookups[GetParam()]->result, 0u);
+    ExpectNoHookOrPatch();
+    EXPECT_FALSE(h.Global<bool>("gameBound"));
+
+    auto errors = ErrorLines();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(h.LogLines().size(), 1u);
+    EXPECT_STREQ(errors[0]->tag, "Celestrova");
+    EXPECT_NE(strstr(errors[0]->text, missing.symbol), nullptr) << errors[0]->text;
+    EXPECT_EQ(h.CallCount("ReadValue"), 19);
+
+    // The game's own clouds and stars all still run.
+    gtasa_events_clear();
+    gtasa_run_frame();
+    EXPECT_EQ(h.Events(GE_ROUTINE, "VolumetricCloudsRender").size(), 1u);
+    EXPECT_EQ(h.Events(GE_ROUTINE, "RenderBottomFromHeight").size(), 1u);
+    EXPECT_EQ(h.Events(GE_CLOUD_PART, "horizon").size(), 1u);
+    EXPECT_EQ(h.Events(GE_CLOUD_PART, "stars").size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRow, SymbolMissingTest, ::testing::Range(0, 38),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(bindings[info.param].global); });
+
+}  // namespace

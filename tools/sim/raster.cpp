@@ -1,0 +1,336 @@
+// The simulator's rasterizer: perspective projection, near-plane clipping, edge-function
+// coverage with perspective-correct texture coordinates, a depth test inside each pass and
+// painter's order between passes (the game draws its sky passes without depth between them).
+#include "raster.h"
+
+#include <math.h>
+#include <string.h>
+
+#include <algorithm>
+
+#include <stb/stb_easy_font.h>
+
+namespace sim {
+
+namespace {
+
+const float kDegrees = 3.14159265358979f / 180.0f;
+
+struct Basis {
+    float right[3], up[3], forward[3];
+    float focal;  // pixels per unit of tangent
+    float cx, cy;
+};
+
+Basis MakeBasis(const View& view, int width, int height) {
+    Basis b;
+    float p = view.pitchDegrees * kDegrees;
+    b.right[0] = 1.0f; b.right[1] = 0.0f; b.right[2] = 0.0f;
+    b.forward[0] = 0.0f; b.forward[1] = cosf(p); b.forward[2] = sinf(p);
+    b.up[0] = 0.0f; b.up[1] = -sinf(p); b.up[2] = cosf(p);
+    b.focal = (height * 0.5f) / tanf(view.fovYDegrees * 0.5f * kDegrees);
+    b.cx = width * 0.5f;
+    b.cy = height * 0.5f;
+    return b;
+}
+
+float Dot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// A vertex in view space with its texture coordinates.
+struct ViewVertex {
+    float x, y, z, u, v;
+};
+
+// A vertex on screen, ready for interpolation: attributes divided by view depth.
+struct ScreenVertex {
+    float sx, sy, invZ, uOverZ, vOverZ;
+};
+
+ViewVertex Lerp(const ViewVertex& a, const ViewVertex& b, float t) {
+    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
+            a.u + (b.u - a.u) * t, a.v + (b.v - a.v) * t};
+}
+
+// Clips a triangle against z >= nearZ; up to four vertices remain.
+int ClipNear(const ViewVertex in[3], float nearZ, ViewVertex out[4]) {
+    int n = 0;
+    for (int i = 0; i < 3; i++) {
+        const ViewVertex& a = in[i];
+        const ViewVertex& b = in[(i + 1) % 3];
+        bool aIn = a.z >= nearZ;
+        bool bIn = b.z >= nearZ;
+        if (aIn) out[n++] = a;
+        if (aIn != bIn) out[n++] = Lerp(a, b, (nearZ - a.z) / (b.z - a.z));
+    }
+    return n;
+}
+
+float Wrap(float t, int size, int* i0, int* i1) {
+    float x = t * size - 0.5f;
+    float f = floorf(x);
+    int i = (int)f;
+    int m = ((i % size) + size) % size;
+    *i0 = m;
+    *i1 = (m + 1) % size;
+    return x - f;
+}
+
+void Sample(const Texels& tex, float u, float v, bool nearest, float out[4]) {
+    if (!tex.rgba || tex.width <= 0 || tex.height <= 0) {
+        out[0] = out[1] = out[2] = out[3] = 255.0f;
+        return;
+    }
+    if (nearest) {
+        int x = (int)floorf(u * tex.width);
+        int y = (int)floorf(v * tex.height);
+        x = ((x % tex.width) + tex.width) % tex.width;
+        y = ((y % tex.height) + tex.height) % tex.height;
+        const uint8_t* p = tex.rgba + ((size_t)y * tex.width + x) * 4;
+        for (int k = 0; k < 4; k++) out[k] = p[k];
+        return;
+    }
+    int x0, x1, y0, y1;
+    float fx = Wrap(u, tex.width, &x0, &x1);
+    float fy = Wrap(v, tex.height, &y0, &y1);
+    const uint8_t* p00 = tex.rgba + ((size_t)y0 * tex.width + x0) * 4;
+    const uint8_t* p10 = tex.rgba + ((size_t)y0 * tex.width + x1) * 4;
+    const uint8_t* p01 = tex.rgba + ((size_t)y1 * tex.width + x0) * 4;
+    const uint8_t* p11 = tex.rgba + ((size_t)y1 * tex.width + x1) * 4;
+    for (int k = 0; k < 4; k++) {
+        float top = p00[k] + (p10[k] - p00[k]) * fx;
+        float bottom = p01[k] + (p11[k] - p01[k]) * fx;
+        out[k] = top + (bottom - top) * fy;
+    }
+}
+
+float Clamp(float x, float lo, float hi) { return x < lo ? lo : (x > hi ? hi : x); }
+
+}  // namespace
+
+void Image::Resize(int w, int h) {
+    width = w;
+    height = h;
+    rgb.assign((size_t)w * h * 3, 0.0f);
+}
+
+Rgb Image::Get(int x, int y) const {
+    const float* p = &rgb[((size_t)y * width + x) * 3];
+    return {p[0], p[1], p[2]};
+}
+
+void Image::Set(int x, int y, Rgb c) {
+    float* p = &rgb[((size_t)y * width + x) * 3];
+    p[0] = c.r;
+    p[1] = c.g;
+    p[2] = c.b;
+}
+
+std::vector<uint8_t> Image::ToRgba8() const {
+    std::vector<uint8_t> out((size_t)width * height * 4);
+    for (size_t i = 0; i < (size_t)width * height; i++) {
+        for (int k = 0; k < 3; k++) out[i * 4 + k] = (uint8_t)lrintf(Clamp(rgb[i * 3 + k], 0.0f, 255.0f));
+        out[i * 4 + 3] = 255;
+    }
+    return out;
+}
+
+void Image::Blit(const Image& src, int x, int y) {
+    for (int j = 0; j < src.height; j++) {
+        int ty = y + j;
+        if (ty < 0 || ty >= height) continue;
+        for (int i = 0; i < src.width; i++) {
+            int tx = x + i;
+            if (tx < 0 || tx >= width) continue;
+            Set(tx, ty, src.Get(i, j));
+        }
+    }
+}
+
+void ViewRay(const View& view, int width, int height, float px, float py, float out[3]) {
+    Basis b = MakeBasis(view, width, height);
+    float x = (px - b.cx) / b.focal;
+    float y = -(py - b.cy) / b.focal;
+    float len = sqrtf(x * x + y * y + 1.0f);
+    for (int k = 0; k < 3; k++) out[k] = (b.right[k] * x + b.up[k] * y + b.forward[k]) / len;
+}
+
+void FillSky(Image* image, const View& view, Rgb top, Rgb horizon, Rgb ground) {
+    for (int y = 0; y < image->height; y++) {
+        for (int x = 0; x < image->width; x++) {
+            float ray[3];
+            ViewRay(view, image->width, image->height, x + 0.5f, y + 0.5f, ray);
+            float h = ray[2];  // sine of the elevation
+            Rgb c;
+            if (h < 0.0f) {
+                c = ground;
+            } else {
+                // The horizon colour holds low over the ground and gives way to the top colour
+                // towards the zenith, as a sky gradient does.
+                float t = powf(Clamp(h / 0.85f, 0.0f, 1.0f), 0.6f);
+                c = {horizon.r + (top.r - horizon.r) * t, horizon.g + (top.g - horizon.g) * t,
+                     horizon.b + (top.b - horizon.b) * t};
+            }
+            image->Set(x, y, c);
+        }
+    }
+}
+
+float FogAmount(const Pass& pass, float distance) {
+    switch (pass.fogType) {
+    case kFogLinear:
+        return pass.fogEnd > 0.0f ? Clamp(distance / pass.fogEnd, 0.0f, 1.0f) : 1.0f;
+    case kFogExponential:
+        return Clamp(1.0f - expf(-pass.fogDensity * (distance / pass.fogUnit)), 0.0f, 1.0f);
+    case kFogExponentialSquared: {
+        float k = pass.fogDensity * (distance / pass.fogUnit);
+        return Clamp(1.0f - expf(-k * k), 0.0f, 1.0f);
+    }
+    default:
+        return 0.0f;
+    }
+}
+
+int DrawPass(Image* image, const View& view, const Mesh& mesh, const Pass& pass) {
+    const int w = image->width;
+    const int h = image->height;
+    if (w <= 0 || h <= 0 || !mesh.vertices || !mesh.triangles) return 0;
+    Basis b = MakeBasis(view, w, h);
+
+    // Vertices into view space: the draw's matrix (rows right, up, at, pos), then the camera.
+    std::vector<ViewVertex> vv(mesh.vertexCount);
+    const float(*m)[3] = pass.matrix;
+    for (int i = 0; i < mesh.vertexCount; i++) {
+        const float* p = mesh.vertices + i * 3;
+        float world[3], d[3];
+        for (int k = 0; k < 3; k++) world[k] = p[0] * m[0][k] + p[1] * m[1][k] + p[2] * m[2][k] + m[3][k];
+        for (int k = 0; k < 3; k++) d[k] = world[k] - view.position[k];
+        vv[i].x = Dot(d, b.right);
+        vv[i].y = Dot(d, b.up);
+        vv[i].z = Dot(d, b.forward);
+        vv[i].u = mesh.uvs ? mesh.uvs[i * 2] : 0.0f;
+        vv[i].v = mesh.uvs ? mesh.uvs[i * 2 + 1] : 0.0f;
+    }
+
+    // Nearest surface per pixel: its depth and texture coordinates.
+    const float inf = INFINITY;
+    std::vector<float> depth((size_t)w * h, inf), us((size_t)w * h), vs((size_t)w * h);
+
+    for (int t = 0; t < mesh.triangleCount; t++) {
+        const uint16_t* idx = mesh.triangles + t * 3;
+        if (idx[0] >= mesh.vertexCount || idx[1] >= mesh.vertexCount || idx[2] >= mesh.vertexCount) continue;
+        ViewVertex tri[3] = {vv[idx[0]], vv[idx[1]], vv[idx[2]]};
+        ViewVertex poly[4];
+        int n = ClipNear(tri, view.nearDistance, poly);
+        if (n < 3) continue;
+        ScreenVertex s[4];
+        for (int i = 0; i < n; i++) {
+            float iz = 1.0f / poly[i].z;
+            s[i].sx = b.cx + poly[i].x * iz * b.focal;
+            s[i].sy = b.cy - poly[i].y * iz * b.focal;
+            s[i].invZ = iz;
+            s[i].uOverZ = poly[i].u * iz;
+            s[i].vOverZ = poly[i].v * iz;
+        }
+        for (int f = 1; f + 1 < n; f++) {
+            const ScreenVertex& a = s[0];
+            const ScreenVertex& c1 = s[f];
+            const ScreenVertex& c2 = s[f + 1];
+            float area = (c2.sx - a.sx) * (c1.sy - a.sy) - (c2.sy - a.sy) * (c1.sx - a.sx);
+            if (area == 0.0f || !isfinite(area)) continue;
+            float minX = std::min({a.sx, c1.sx, c2.sx}), maxX = std::max({a.sx, c1.sx, c2.sx});
+            float minY = std::min({a.sy, c1.sy, c2.sy}), maxY = std::max({a.sy, c1.sy, c2.sy});
+            int x0 = std::max(0, (int)floorf(minX)), x1 = std::min(w - 1, (int)ceilf(maxX));
+            int y0 = std::max(0, (int)floorf(minY)), y1 = std::min(h - 1, (int)ceilf(maxY));
+            float sign = area > 0.0f ? 1.0f : -1.0f;
+            float inv = 1.0f / (area * sign);
+            for (int y = y0; y <= y1; y++) {
+                float py = y + 0.5f;
+                for (int x = x0; x <= x1; x++) {
+                    float px = x + 0.5f;
+                    // Edge functions, each the doubled area opposite one vertex.
+                    float e0 = ((px - c1.sx) * (c2.sy - c1.sy) - (py - c1.sy) * (c2.sx - c1.sx)) * sign;
+                    float e1 = ((px - c2.sx) * (a.sy - c2.sy) - (py - c2.sy) * (a.sx - c2.sx)) * sign;
+                    float e2 = ((px - a.sx) * (c1.sy - a.sy) - (py - a.sy) * (c1.sx - a.sx)) * sign;
+                    if (e0 < 0.0f || e1 < 0.0f || e2 < 0.0f) continue;
+                    float b0 = e0 * inv, b1 = e1 * inv, b2 = e2 * inv;
+                    float iz = b0 * a.invZ + b1 * c1.invZ + b2 * c2.invZ;
+                    if (iz <= 0.0f) continue;
+                    float z = 1.0f / iz;
+                    size_t k = (size_t)y * w + x;
+                    if (z >= depth[k]) continue;
+                    depth[k] = z;
+                    us[k] = (b0 * a.uOverZ + b1 * c1.uOverZ + b2 * c2.uOverZ) * z;
+                    vs[k] = (b0 * a.vOverZ + b1 * c1.vOverZ + b2 * c2.vOverZ) * z;
+                }
+            }
+        }
+    }
+
+    float passAlpha = Clamp(pass.alpha, 0.0f, 255.0f) / 255.0f;
+    float amb[3];
+    for (int k = 0; k < 3; k++) amb[k] = std::max(0.0f, pass.ambient[k]);
+    int drawn = 0;
+    for (int y = 0; y < h; y++) {
+        float ty = -(y + 0.5f - b.cy) / b.focal;
+        for (int x = 0; x < w; x++) {
+            size_t k = (size_t)y * w + x;
+            if (depth[k] == inf) continue;
+            drawn++;
+            float tx = (x + 0.5f - b.cx) / b.focal;
+            float distance = depth[k] * sqrtf(tx * tx + ty * ty + 1.0f);
+            float texel[4];
+            Sample(pass.texture, us[k], vs[k], pass.nearest, texel);
+            float fog = FogAmount(pass, distance);
+            float src[3] = {texel[0] * amb[0], texel[1] * amb[1], texel[2] * amb[2]};
+            const float fogc[3] = {pass.fogColour.r, pass.fogColour.g, pass.fogColour.b};
+            float a = (texel[3] / 255.0f) * passAlpha;
+            float* dst = &image->rgb[k * 3];
+            for (int c = 0; c < 3; c++) {
+                float s = Clamp(src[c] + (fogc[c] - src[c]) * fog, 0.0f, 255.0f);
+                dst[c] = dst[c] + (s - dst[c]) * a;
+            }
+        }
+    }
+    return drawn;
+}
+
+void FillRect(Image* image, int x0, int y0, int x1, int y1, Rgb colour, float opacity) {
+    x0 = std::max(0, x0);
+    y0 = std::max(0, y0);
+    x1 = std::min(image->width, x1);
+    y1 = std::min(image->height, y1);
+    for (int y = y0; y < y1; y++) {
+        for (int x = x0; x < x1; x++) {
+            Rgb d = image->Get(x, y);
+            image->Set(x, y, {d.r + (colour.r - d.r) * opacity, d.g + (colour.g - d.g) * opacity,
+                              d.b + (colour.b - d.b) * opacity});
+        }
+    }
+}
+
+int TextWidth(const char* text, int scale) {
+    return stb_easy_font_width(const_cast<char*>(text)) * scale;
+}
+
+void DrawText(Image* image, float x, float y, const char* text, Rgb colour, int scale) {
+    // The font gives quads of four vertices (x, y, z floats and four colour bytes each), all of
+    // them axis-aligned rectangles, so each is filled as one.
+    static char buffer[64 * 1024];
+    int quads = stb_easy_font_print(0.0f, 0.0f, const_cast<char*>(text), nullptr, buffer, sizeof buffer);
+    for (int q = 0; q < quads; q++) {
+        float qx0 = 1e9f, qy0 = 1e9f, qx1 = -1e9f, qy1 = -1e9f;
+        for (int v = 0; v < 4; v++) {
+            float vx, vy;
+            memcpy(&vx, buffer + (q * 4 + v) * 16, 4);
+            memcpy(&vy, buffer + (q * 4 + v) * 16 + 4, 4);
+            qx0 = std::min(qx0, vx);
+            qy0 = std::min(qy0, vy);
+            qx1 = std::max(qx1, vx);
+            qy1 = std::max(qy1, vy);
+        }
+        FillRect(image, (int)lrintf(x + qx0 * scale), (int)lrintf(y + qy0 * scale),
+                 (int)lrintf(x + qx1 * scale), (int)lrintf(y + qy1 * scale), colour, 1.0f);
+    }
+}
+
+}  // namespace sim

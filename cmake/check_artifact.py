@@ -6,6 +6,7 @@ llvm-cxxfilt (Debian's llvm package; c++filt of binutils also works). Prints one
 and every offending name, and exits non-zero when any check fails.
 
 usage: check_artifact.py [--exports MAP] [--cxxfilt PROGRAM] LIBRARY
+       check_artifact.py --list LIBRARY      (only lists the exports)
 """
 
 import argparse
@@ -294,13 +295,35 @@ def check(path, exports_map, cxxfilt):
     return r
 
 
+ENTRIES = ["__GetModInfo", "__GetDepsList", "OnModPreLoad", "OnModLoad"]
+
+
+def list_exports(path, cxxfilt):
+    """Prints what the library exports: the loader's entries first, then every other name."""
+    with open(path, "rb") as f:
+        elf = Elf32(f.read())
+    exported = sorted({s.name for s in elf.symbols if s.exported})
+    names = demangle(exported, cxxfilt)
+    print("entries the loader calls:")
+    for e in ENTRIES:
+        print("  %-14s %s" % (e, "exported" if e in exported else "MISSING"))
+    others = sorted({names[n] for n in exported if n not in ENTRIES}, key=str.lower)
+    print("other exported names (%d):" % len(others))
+    for n in others:
+        print("  " + n)
+
+
 def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("library")
     ap.add_argument("--exports", help="the version script whose global list must be exported")
     ap.add_argument("--cxxfilt", default=shutil.which("llvm-cxxfilt") or shutil.which("c++filt") or "llvm-cxxfilt")
+    ap.add_argument("--list", action="store_true", help="only list what the library exports")
     args = ap.parse_args(argv)
     try:
+        if args.list:
+            list_exports(args.library, args.cxxfilt)
+            return 0
         report = check(args.library, args.exports, args.cxxfilt)
     except (OSError, ElfError, ValueError, struct.error) as e:
         print("FAIL  cannot read %s: %s" % (args.library, e))

@@ -8,7 +8,10 @@ set(CMAKE_CXX_COMPILER clang++)
 set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
 
 # UBSan findings abort, so libFuzzer counts them as crashes instead of printing and going on.
-set(_fuzz_flags "-m32 -g -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer")
+# Not -fsanitize=function: a loader calls every entry and hook through a pointer from dlsym of a
+# type of its own (the stand-ins never see the module's declarations), so the C++ types of the
+# two sides cannot be the same even where the calling convention is.
+set(_fuzz_flags "-m32 -g -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function -fno-sanitize-recover=all -fno-omit-frame-pointer")
 set(CMAKE_C_FLAGS_INIT "${_fuzz_flags}")
 set(CMAKE_CXX_FLAGS_INIT "${_fuzz_flags}")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-m32 -fsanitize=address,undefined")

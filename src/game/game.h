@@ -37,6 +37,7 @@ struct RpGeometry {
     uint32_t flags;         // 0x08: rpGEOMETRY* flags
     uint8_t pad_0x0C[0x14];
     RpMaterial** materials; // 0x20: the material list's array of material pointers
+    int32_t numMaterials;   // 0x24: the material list's count
 };
 
 struct RpAtomic;
@@ -123,6 +124,7 @@ static_assert(offsetof(RpMaterial, color) == 0x04, "RpMaterial layout");
 static_assert(offsetof(RpMaterial, color) + offsetof(RwRGBA, alpha) == 0x07, "RpMaterial alpha");
 static_assert(offsetof(RpGeometry, flags) == 0x08, "RpGeometry layout");
 static_assert(offsetof(RpGeometry, materials) == 0x20, "RpGeometry layout");
+static_assert(offsetof(RpGeometry, numMaterials) == 0x24, "RpGeometry layout");
 static_assert(offsetof(RpAtomic, geometry) == 0x18, "RpAtomic layout");
 static_assert(offsetof(RpAtomic, boundingRadius) == 0x28, "RpAtomic layout");
 static_assert(offsetof(RpAtomic, renderCallBack) == 0x48, "RpAtomic layout");

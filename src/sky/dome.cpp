@@ -17,7 +17,8 @@ void PrepareSkyboxModel()
     if (RwStreamFindChunk(stream, rwID_CLUMP, nullptr, nullptr) != 0) {
         RpClump* clump = RpClumpStreamRead(stream);
         RpAtomic* atomic = clump != nullptr ? GetFirstAtomic(clump) : nullptr;
-        if (atomic != nullptr) {
+        // An atomic without geometry has nothing to draw: handled like a clump without atomics.
+        if (atomic != nullptr && atomic->geometry != nullptr) {
             pSkyAtomic = atomic;
             pSkyAtomic->renderCallBack = AtomicDefaultRenderCallBack;
             // The material colour, whose alpha each pass sets, must modulate the dome.

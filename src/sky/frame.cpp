@@ -143,6 +143,12 @@ void RenderSkybox()
     // the scales infinite or NaN. The renderer is left as it is.
     if (aSkyboxes[0] == nullptr || pSkyAtomic == nullptr || pSkyFrame == nullptr)
         return;
+    // Each pass writes its texture and opacity into the first material: a dome without one
+    // cannot be drawn.
+    const RpGeometry* geometry = pSkyAtomic->geometry;
+    if (geometry->numMaterials < 1 || geometry->materials == nullptr ||
+        geometry->materials[0] == nullptr)
+        return;
     float radius = pSkyAtomic->boundingRadius;
     if (!(radius > 0.0f && radius <= FLT_MAX))
         return;

@@ -12,6 +12,19 @@
 // Longest texture name the game's 32-byte name fields hold.
 static const size_t MAX_TEXTURE_NAME = 31;
 
+// Whether the line begins with the n bytes of prefix, as strncmp(line, prefix, n) == 0 tells;
+// written out so that the module imports no string comparison beyond its fixed list.
+static bool HasPrefix(const char* line, const char* prefix, size_t n)
+{
+    for (size_t i = 0; i < n; i++) {
+        if (line[i] != prefix[i])
+            return false;
+        if (line[i] == '\0')
+            return true;
+    }
+    return true;
+}
+
 // Slot index and texture name of an entry line; false for a line that is no usable entry.
 static bool ParseEntry(const char* line, int* index, char* name)
 {
@@ -47,11 +60,11 @@ void LoadSkyboxTextures()
         if (first == '#' || first == '/' || first == ';' || first == '\0')
             continue;
         if (!inSection) {
-            if (strncmp(line, "skytexs", 7) == 0)
+            if (HasPrefix(line, "skytexs", 7))
                 inSection = true;
             continue;
         }
-        if (strncmp(line, "end", 3) == 0)
+        if (HasPrefix(line, "end", 3))
             break;
 
         int index;

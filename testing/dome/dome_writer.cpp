@@ -84,7 +84,7 @@ struct Mesh {
 };
 
 double Length(const float p[3]) {
-    return sqrt((double)p[0] * p[0] + (double)p[1] * p[1] + (double)p[2] * p[2]);
+    return sqrt((double)p[0] * (double)p[0] + (double)p[1] * (double)p[1] + (double)p[2] * (double)p[2]);
 }
 
 // Rounded to floats, a point of the unit sphere may lie a hair outside it; moving its largest

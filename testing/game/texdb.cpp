@@ -1,5 +1,9 @@
 // Texture databases of the game: the folder texdb/<name>/ under the files folder, one texture per
 // PNG file, named by the file's stem. A name is found only while its database is registered.
+
+// 64-bit inode numbers and offsets: a 32-bit readdir fails on them (EOVERFLOW) otherwise.
+#define _FILE_OFFSET_BITS 64
+
 #include <dirent.h>
 #include <stdio.h>
 #include <string.h>

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "sdk/sdk.h"
 
 namespace {
 
@@ -177,6 +178,8 @@ struct LibraryFault {
     const char* what;
     void (*apply)();
 };
+
+void PrintTo(const LibraryFault& f, std::ostream* os) { *os << f.what; }
 
 class LibraryMissingTest : public ::testing::TestWithParam<LibraryFault> {
 protected:

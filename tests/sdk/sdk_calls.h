@@ -93,20 +93,29 @@ inline void ConstructConfig(Config* at, const char* name) { Fn<void(Config*, con
 inline void Init(Config* c) { Fn<void(Config*)>("_ZN6Config4InitEv")(c); }
 inline void Save(Config* c) { Fn<void(Config*)>("_ZN6Config4SaveEv")(c); }
 
+// Entries live for the life of the module and the store keeps no list of them; the suites keep
+// each one reachable, so that a leak check at exit does not count them as lost.
+inline ConfigEntry* Keep(ConfigEntry* e) {
+    static ConfigEntry* kept[256];
+    static unsigned count;
+    if (e && count < sizeof kept / sizeof kept[0]) kept[count++] = e;
+    return e;
+}
+
 inline ConfigEntry* BindString(Config* c, const char* key, const char* def, const char* section) {
-    return Fn<ConfigEntry*(Config*, const char*, const char*, const char*)>("_ZN6Config4BindEPKcS1_S1_")(c, key, def, section);
+    return Keep(Fn<ConfigEntry*(Config*, const char*, const char*, const char*)>("_ZN6Config4BindEPKcS1_S1_")(c, key, def, section));
 }
 inline ConfigEntry* BindInt(Config* c, const char* key, int def, const char* section) {
-    return Fn<ConfigEntry*(Config*, const char*, int, const char*)>("_ZN6Config4BindEPKciS1_")(c, key, def, section);
+    return Keep(Fn<ConfigEntry*(Config*, const char*, int, const char*)>("_ZN6Config4BindEPKciS1_")(c, key, def, section));
 }
 inline ConfigEntry* BindFloat(Config* c, const char* key, float def, const char* section) {
-    return Fn<ConfigEntry*(Config*, const char*, float, const char*)>("_ZN6Config4BindEPKcfS1_")(c, key, def, section);
+    return Keep(Fn<ConfigEntry*(Config*, const char*, float, const char*)>("_ZN6Config4BindEPKcfS1_")(c, key, def, section));
 }
 inline ConfigEntry* BindBool(Config* c, const char* key, bool def, const char* section) {
-    return Fn<ConfigEntry*(Config*, const char*, bool, const char*)>("_ZN6Config4BindEPKcbS1_")(c, key, def, section);
+    return Keep(Fn<ConfigEntry*(Config*, const char*, bool, const char*)>("_ZN6Config4BindEPKcbS1_")(c, key, def, section));
 }
 inline ConfigEntry* BindColor(Config* c, const char* key, rgba_t def, const char* section) {
-    return Fn<ConfigEntry*(Config*, const char*, rgba_t, const char*)>("_ZN6Config4BindEPKc6rgba_tS1_")(c, key, def, section);
+    return Keep(Fn<ConfigEntry*(Config*, const char*, rgba_t, const char*)>("_ZN6Config4BindEPKc6rgba_tS1_")(c, key, def, section));
 }
 
 inline const char* GetString(Config* c, const char* key, const char* def, const char* section) {

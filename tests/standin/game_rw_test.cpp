@@ -1,6 +1,9 @@
 // The stand-in game's RenderWare side, where the module's tests lean on it: texture databases
 // found only while registered, the chunk search, the clump reader on the dome writer's files and
 // on files other tools wrote, and its refusal of every broken or cut-off file.
+// 64-bit inode numbers and offsets: a 32-bit readdir fails on them (EOVERFLOW) otherwise.
+#define _FILE_OFFSET_BITS 64
+
 #include <ftw.h>
 #include <math.h>
 #include <stdio.h>

@@ -30,6 +30,7 @@ public:
 
     bool Open(const std::string& path, std::string* error);
     FILE* stream() { return file_; }
+    const std::string& temp_path() const { return temp_; }
     // Flushes, closes and renames into place; false with a reason on any write error.
     bool Commit(std::string* error);
     // Closes and removes the temporary file.

@@ -1,0 +1,396 @@
+#!/usr/bin/env python3
+"""Writes the fuzz targets' seed corpora into fuzz/corpus/<target>/.
+
+The seeds are the suites' fixtures in each target's input form: the manifest cases of the sky
+suite (with the sample database's texture names), the settings file the settings suite compares
+against, the identity cases of the identity suite, domes from the dome writer, and game values of
+the frame and time-hook suites' cases. Run again after changing a target's input format:
+
+    fuzz/make_corpus.py [--make-dome build/host32/testing/dome/make-dome]
+"""
+import argparse
+import hashlib
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(HERE)
+CORPUS = os.path.join(HERE, "corpus")
+
+
+def write(target, name, data):
+    if isinstance(data, str):
+        data = data.encode("latin-1")
+    folder = os.path.join(CORPUS, target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+# ---- manifest ----
+
+def manifests():
+    long_name = "sky_sunny_and_a_name_far_over_thirty_one_characters"
+    return {
+        "sample": "# the sample sky\nskytexs\n0, sky_sunny\n1, sky_sunny\n2, sky_cloudy\n3 sky_cloudy\n"
+                  "4, sky_fog\n7, sky_storm\n8, sky_rain\n12, not_in_the_database\n18, sky_sand\n"
+                  "20, stars\nend\n",
+        "comments": "# 1, sky_fog\n/ 2, sky_fog\n;3, sky_fog\nskytexs\n# 4, sky_fog\n/5, sky_fog\n"
+                    ";6, sky_fog\n7, sky_rain\n#end\nend\n",
+        "blank-comments": "skytexs\n  # 1, sky_fog\n\t;2, sky_fog\n3, sky_rain\nend\n",
+        "empty-lines": "skytexs\n\n4, sky_fog\n\nend\n",
+        "before-section": "1, sky_fog\nend\n2, sky_rain\nskytexs\n3, sky_storm\nend\n",
+        "straight-to-end": "skytexs\nend\n1, sky_fog\n",
+        "after-skytexs": "skytexs and more\n1, sky_fog\nend\n",
+        "second-skytexs": "skytexs\nskytexs\n1, sky_fog\nend\n",
+        "same-index": "skytexs\n5, sky_fog\n5, nothere\n6, nothere\n6, sky_rain\nend\n",
+        "shared-name": "skytexs\n1, stars\n2, stars\n16, stars\nend\n",
+        "index-range": "skytexs\n20, stars\n21, sky_fog\n100, sky_rain\n-1, sky_fog\n-21, sky_rain\nend\n",
+        "forms": "skytexs\n1, sky_fog\n2,sky_rain\n3 sky_storm\n  +4 sky_sand\n5sky_sunny\n6,\nend\n",
+        "crlf": "skytexs\r\n1, sky_fog\r\n2 sky_rain\r\nend\r\n3, stars\r\n",
+        "long-line": "skytexs\n1, sky_fog" + " " * 250 + "x" + "9, sky_rain" + " " * 40 + "\nend\n",
+        "endless": "skytexs\n1, sky_fog\nendless\n2, sky_rain\nend\n",
+        "long-names": "skytexs\n4, " + long_name + "\n5, " + long_name[:32] + "\n6, " + long_name[:31] + "\nend\n",
+        "no-newline-at-end": "skytexs\n3, sky_sunny",
+        "nul-byte": "skytexs\n\x002, sky_fog\n3, sky\x00_fog\nend\n",
+        "huge-index": "skytexs\n99999999999, sky_fog\n-2147483649, sky_rain\n2147483647 stars\nend\n",
+    }
+
+
+# ---- settings ----
+
+def s8(text):
+    data = text.encode("latin-1")
+    if len(data) < 255:
+        return bytes([len(data)]) + data
+    return bytes([255]) + struct.pack("<H", len(data)) + data
+
+
+def f32(value):
+    return bytes([0xE0]) + struct.pack("<f", value)
+
+
+def settings_seed(ini, ops, ready=True):
+    ini = ini.encode("latin-1")
+    return bytes([1 if ready else 0]) + struct.pack("<H", len(ini)) + ini + b"".join(ops)
+
+
+def get(code, key, section, arg):
+    return bytes([code]) + s8(key) + s8(section) + arg
+
+
+def settings_seeds():
+    with open(os.path.join(REPO, "tests", "fixtures", "Celestrova.SA"), encoding="latin-1") as f:
+        written = f.read()
+    module_reads = [
+        get(3, "NoLowClouds", "Game tweaks", b"\x00"),
+        get(3, "SkyboxDrawAfter", "Skybox", b"\x01"),
+        get(1, "SkyboxFogType", "Skybox", struct.pack("<i", 2)),
+        get(2, "SkyboxFogDistance", "Skybox", f32(0.0012)),
+        get(2, "SkyboxSizeXY", "Skybox", f32(0.4)),
+    ]
+    odd = ("[Skybox]\nSkyboxFogType = abc\nSkyboxSizeXY = 1e39\nSkyboxSizeZ = nan\nCloudsCityOrange = -inf\n"
+           "Colour = 255 128 0\nFraction = 1.0 0.5 0 1\nBad = 300 0 0\nHalf = 0.5 0.5 0.5\nEmpty =\n"
+           "  Spaced Key   =   spaced value  \n[]\n= no key\n[Game tweaks]\nNoLowClouds = true\n"
+           "NoVanillaStars = -1\n")
+    colour_ops = [
+        get(4, "Colour", "Skybox", b"\x00\x00\x00\xff"),
+        get(4, "Fraction", "Skybox", b"\x01\x02\x03\x04"),
+        get(4, "Bad", "Skybox", b"\x10\x20\x30\x40"),
+        get(9, "Half", "Skybox", b"\x01\x02\x03\x04"),
+        bytes([17, 0]),
+        bytes([16, 0]) + b"\x0a\x14\x1e\x28" + b"\x01",
+        bytes([17, 0]),
+        bytes([18, 0]) + struct.pack("<H", 4),
+    ]
+    entry_ops = [
+        get(5, "Name", "Skybox", s8("a text")),
+        get(6, "Count", "Skybox", struct.pack("<i", -7)),
+        get(7, "Scale", "Skybox", f32(0.25)),
+        get(8, "Flag", "Skybox", b"\x01"),
+        bytes([12, 0]) + s8("a text"),
+        bytes([12, 0]) + s8("x" * 400),
+        bytes([13, 1]) + struct.pack("<i", 2147483647),
+        bytes([14, 2]) + f32(3e9),
+        bytes([14, 2]) + f32(-3e9),
+        bytes([15, 3]) + b"\x00",
+        bytes([18, 1]) + struct.pack("<H", 0),
+        bytes([10]),
+    ]
+    limits = [
+        get(1, "k" * 63, "s" * 63, struct.pack("<i", 1)),
+        get(1, "k" * 64, "s" * 64, struct.pack("<i", 2)),
+        get(5, "K" * 300, "S" * 300, s8("v" * 383)),
+        get(5, "key", "section", s8("w" * 384)),
+        get(2, "Huge", "Skybox", f32(1e30)),
+        get(2, "Nan", "Skybox", bytes([5])),
+        get(0, "", "", s8("")),
+    ]
+    return {
+        "module-first-run": settings_seed("", module_reads),
+        "module-written": settings_seed(written, module_reads),
+        "odd-values": settings_seed(odd, [get(1, "SkyboxFogType", "Skybox", struct.pack("<i", 2)),
+                                          get(2, "SkyboxSizeXY", "Skybox", f32(0.4)),
+                                          get(2, "SkyboxSizeZ", "Skybox", f32(0.4)),
+                                          get(3, "NoLowClouds", "Game tweaks", b"\x01"),
+                                          get(3, "NoVanillaStars", "Game tweaks", b"\x00"),
+                                          get(0, "Spaced Key", "Skybox", s8("d")),
+                                          get(0, "Empty", "Skybox", s8("filled"))]),
+        "colours": settings_seed(odd, colour_ops),
+        "entries": settings_seed(written, entry_ops),
+        "limits": settings_seed("", limits),
+        "not-ready": settings_seed(written, module_reads + [get(5, "Name", "Skybox", s8("t")), bytes([11])] +
+                                   module_reads, ready=False),
+    }
+
+
+# ---- identity ----
+
+def identity_seeds():
+    def rec(*fields):
+        return b"\x00".join(f.encode("latin-1") for f in fields)
+    return {
+        "module": rec("net.haldenruvo.tovek.celestrova", "GTA Celestrova", "0.3", "Halden Ruvo & Tovek"),
+        "four-numbers": rec("a", "b", "1.2.3.4", "c"),
+        "three-numbers": rec("a", "b", "1.2.3", "c"),
+        "two-and-text": rec("a", "b", "1.2.x", "c"),
+        "one-number": rec("a", "b", "7", "c"),
+        "letters": rec("a", "b", "abc", "c"),
+        "empty": rec("", "", "", ""),
+        "case": rec("Net.Example.MOD", "Name With Case", "0.1", "Author"),
+        "long": rec("I" * 60, "N" * 60, "1.2.3.4." + "5" * 22, "A" * 60),
+        "high-bytes": rec("\xc4\xd6\xdcABC\xff", "\xe9t\xe9", "65535.65536.-1.99999", "\x80"),
+    }
+
+
+# ---- frame ----
+
+FOG = 0x10
+TUNABLES = 0x20
+
+
+def fog(fog_type):
+    """Header bits of a fog type from 0 to 3 (no bits: the built-in 2)."""
+    return (fog_type ^ 2) << 2
+
+
+def frame_seed(header, clock, steps, fog_type=None, tunables=None):
+    out = bytes([header | (FOG if fog_type is not None else 0) | (TUNABLES if tunables else 0)])
+    if fog_type is not None:
+        out += struct.pack("<i", fog_type)
+    if tunables:
+        out += b"".join(f32(v) for v in tunables)
+    out += struct.pack("<I", clock)
+    for step in steps:
+        out += step
+    return out
+
+
+def step(weather=None, region=None, wind=None, water=None, timer=None, month=None, colours=None,
+         sun=None, extra=None, cheat=None, camera=None, far=None, gate=None, day_night=None,
+         passes=None, tick=None):
+    mask = 0
+    body = b""
+    def fl(v):
+        return v if isinstance(v, bytes) else f32(v)
+    if weather is not None:
+        mask |= 0x0001
+        old, new, forced, g = weather
+        for w in (old, new, forced):
+            body += bytes([w]) if w < 25 else bytes([255]) + struct.pack("<H", w)
+        body += fl(g)
+    if region is not None:
+        mask |= 0x0002
+        body += bytes([region]) if region < 8 else bytes([255]) + struct.pack("<H", region)
+    if wind is not None:
+        mask |= 0x0004; body += fl(wind)
+    if water is not None:
+        mask |= 0x0008; body += fl(water)
+    if timer is not None:
+        mask |= 0x0010; body += fl(timer[0]) + fl(timer[1])
+    if month is not None:
+        mask |= 0x0020; body += bytes([month])
+    if colours is not None:
+        mask |= 0x0040
+        if all(0 <= c <= 255 for c in colours):
+            body += b"\x00" + bytes(colours)
+        else:
+            body += b"\xff" + b"".join(struct.pack("<h", c) for c in colours)
+    if sun is not None:
+        mask |= 0x0080; body += fl(sun)
+    if extra is not None:
+        mask |= 0x0100; body += bytes([extra])
+    if cheat is not None:
+        mask |= 0x0200; body += bytes([cheat])
+    if camera is not None:
+        mask |= 0x0400
+        x, y, z, with_matrix = camera
+        body += fl(x) + fl(y) + fl(z) + bytes([with_matrix])
+    if far is not None:
+        mask |= 0x0800; body += fl(far)
+    if gate is not None:
+        mask |= 0x1000; body += fl(gate)
+    if day_night is not None:
+        mask |= 0x2000; body += fl(day_night)
+    if passes is not None:
+        mask |= 0x4000
+        body += bytes([len(passes)])
+        for amount in passes:
+            body += bytes([255]) + struct.pack("<I", amount)
+    if tick is not None:
+        mask |= 0x8000; body += bytes([tick])
+    return struct.pack("<H", mask) + body
+
+
+NAN = bytes([5])
+INF = bytes([7])
+NINF = bytes([8])
+FMAX = bytes([9])
+
+
+def frame_seeds():
+    day = [step(weather=(0, 0, 0, 0.0), day_night=0.0)] + [step() for _ in range(4)]
+    return {
+        "day": frame_seed(0x01, 1700000000, day),
+        "cross-fade": frame_seed(0x01, 1700000000, [step(weather=(0, 2, 0, g / 10)) for g in range(11)]),
+        "night-stars": frame_seed(0x01, 1700000000, [step(day_night=0.8, colours=[10, 10, 10, 5, 5, 5], month=11),
+                                                      step(region=2, timer=(1.0, 1.0)), step(), step()]),
+        "draw-before": frame_seed(0x00, 1700000000, [step(weather=(8, 9, 0, 0.5)), step()]),
+        "under-water-linear": frame_seed(0x01 | fog(1), 1700000000,
+                                         [step(water=0.5), step(water=0.4), step(water=1.0)]),
+        "under-water-exp": frame_seed(0x01 | fog(2), 1700000000, [step(water=0.41), step(water=0.49)]),
+        "fog-far-clip": frame_seed(0x01, 1700000000, [step(far=1010.0), step(far=1000.0), step(far=0.0)]),
+        "weathers-above-20": frame_seed(0x01, 1700000000, [step(weather=(21, 22, 0, 0.3)),
+                                                            step(weather=(65535, 20, 20, 0.7))]),
+        "sunrise": frame_seed(0x01, 1700000000, [step(sun=h / 10, weather=(4, 7, 0, 0.5)) for h in range(-1, 6)]),
+        "time-direct": frame_seed(0x01, 1700000000, [step(gate=161.0, passes=[100, 1, 0]), step(gate=160.0, passes=[100])]),
+        "time-speed-up": frame_seed(0x01, 1700000000, [step(passes=[100, 100, 100]), step(), step(), step()]),
+        "time-blocked": frame_seed(0x01, 1700000000, [step(extra=1, passes=[1000]),
+                                                       step(weather=(20, 1, 0, 0.0), extra=0, passes=[1000])]),
+        "cheat-wind": frame_seed(0x01, 1700000000, [step(cheat=1, wind=1.0), step(cheat=0, wind=2.0), step()]),
+        "camera-placement": frame_seed(0x01, 1700000000, [step(camera=(100.0, -200.0, 30.0, 0)),
+                                                           step(camera=(5.0, 6.0, 7.0, 1))]),
+        "nan-everywhere": frame_seed(0x01, 1700000000, [step(weather=(0, 1, 0, NAN), wind=NAN, water=NAN,
+                                                             timer=(NAN, NAN), sun=NAN, far=NAN, gate=NAN,
+                                                             day_night=NAN, passes=[0, 7])]),
+        "infinities": frame_seed(0x01, 1700000000, [step(timer=(INF, 1.0), passes=[10]), step(timer=(1.0, NINF)),
+                                                     step(far=INF), step(wind=FMAX), step(gate=INF, passes=[1])]),
+        "extreme-colours": frame_seed(0x01, 1700000000, [step(colours=[-32768, 32767, -1, 300, 0, 255], day_night=1.0)]),
+        "tunables": frame_seed(0x01, 1700000000, [step(day_night=0.5), step()], fog_type=7,
+                               tunables=[0.0012, 0.002, 0.0002, -0.4, 0.0, 0.4, 0.8, 0.05, 2.5, 1.0, -0.8, 0.006]),
+    }
+
+
+# ---- dome ----
+
+# Chunk types whose payload is a list of chunks; an extension's plugin chunks stay as bytes.
+CONTAINERS = {0x10, 0x0E, 0x1A, 0x0F, 0x08, 0x07, 0x06, 0x14}
+
+
+def parse_chunks(data, at, end):
+    chunks = []
+    while at + 12 <= end:
+        kind, size, stamp = struct.unpack_from("<III", data, at)
+        body = data[at + 12:at + 12 + size]
+        if kind in CONTAINERS:
+            body = parse_chunks(data, at + 12, at + 12 + size)
+        chunks.append([kind, stamp, body])
+        at += 12 + size
+    return chunks
+
+
+def write_chunks(chunks):
+    out = b""
+    for kind, stamp, body in chunks:
+        payload = write_chunks(body) if isinstance(body, list) else body
+        out += struct.pack("<III", kind, len(payload), stamp) + payload
+    return out
+
+
+def geometries(tree):
+    for clump in tree:
+        for child in clump[2]:
+            if child[0] == 0x1A:
+                for geometry in child[2]:
+                    if geometry[0] == 0x0F:
+                        yield geometry
+
+
+def without_materials(dome):
+    """The dome with no triangles and an empty material list: a model the game reads."""
+    tree = parse_chunks(dome, 0, len(dome))
+    for geometry in geometries(tree):
+        struct_chunk = geometry[2][0]
+        body = struct_chunk[2]
+        flags, triangles, vertices, targets = struct.unpack_from("<IiiI", body, 0)
+        sets = (flags >> 16) & 0xFF or (1 if flags & 0x04 else 2 if flags & 0x80 else 0)
+        at = 16 + (4 * vertices if flags & 0x08 else 0) + 8 * vertices * sets
+        struct_chunk[2] = (struct.pack("<IiiI", flags, 0, vertices, targets) + body[16:at] +
+                           body[at + 8 * triangles:])
+        for child in geometry[2]:
+            if child[0] == 0x08:
+                child[2] = [[0x01, child[2][0][1], struct.pack("<i", 0)]]
+    return write_chunks(tree)
+
+
+def with_radius(dome, radius):
+    """The dome with its bounding sphere's radius replaced (first morph target)."""
+    tree = parse_chunks(dome, 0, len(dome))
+    for geometry in geometries(tree):
+        struct_chunk = geometry[2][0]
+        body = bytearray(struct_chunk[2])
+        flags, triangles, vertices, _ = struct.unpack_from("<IiiI", body, 0)
+        sets = (flags >> 16) & 0xFF or (1 if flags & 0x04 else 2 if flags & 0x80 else 0)
+        at = 16 + (4 * vertices if flags & 0x08 else 0) + 8 * vertices * sets + 8 * triangles
+        struct.pack_into("<f", body, at + 12, radius)
+        struct_chunk[2] = bytes(body)
+    return write_chunks(tree)
+
+
+def dome_seeds(make_dome):
+    if not make_dome:
+        return {}
+    seeds = {}
+    with tempfile.TemporaryDirectory() as tmp:
+        for segments, texture in ((4, "sky_sunny"), (8, "stars"), (12, "sky_cloudy")):
+            path = os.path.join(tmp, "d.dff")
+            subprocess.run([make_dome, path, str(segments), texture], check=True)
+            with open(path, "rb") as f:
+                seeds["dome-%d" % segments] = f.read()
+    small = seeds["dome-4"]
+    seeds["no-material"] = without_materials(small)
+    seeds["radius-zero"] = with_radius(small, 0.0)
+    seeds["radius-negative"] = with_radius(small, -5.0)
+    seeds["radius-nan"] = with_radius(small, float("nan"))
+    seeds["radius-inf"] = with_radius(small, float("inf"))
+    seeds["header-only"] = small[:12]
+    return seeds
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--make-dome", help="the dome writer's tool; without it the dome seeds stay as they are")
+    args = parser.parse_args()
+    sets = {
+        "manifest": manifests(),
+        "settings": settings_seeds(),
+        "identity": identity_seeds(),
+        "frame": frame_seeds(),
+        "dome": dome_seeds(args.make_dome),
+    }
+    for target, seeds in sets.items():
+        if not seeds:
+            continue
+        folder = os.path.join(CORPUS, target)
+        shutil.rmtree(folder, ignore_errors=True)
+        for name, data in seeds.items():
+            write(target, name, data)
+        print("%-9s %d seeds" % (target, len(seeds)))
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,189 @@
+// The simulator's rasterizer on scenes small enough to know every pixel: a wall in front of the
+// camera, one texture colour, one background.
+#include <gtest/gtest.h>
+
+#include <math.h>
+
+#include <vector>
+
+#include "raster.h"
+
+using sim::Image;
+using sim::Mesh;
+using sim::Pass;
+using sim::Rgb;
+using sim::View;
+
+namespace {
+
+// A square wall across the view at distance `distance` along +Y, far wider than the view.
+struct Wall {
+    std::vector<float> vertices, uvs;
+    std::vector<uint16_t> triangles = {0, 1, 2, 0, 2, 3};
+    explicit Wall(float distance, float half = 1000.0f) {
+        vertices = {-half, distance, -half, half, distance, -half, half, distance, half, -half, distance, half};
+        uvs = {0, 1, 1, 1, 1, 0, 0, 0};
+    }
+    Mesh mesh() const {
+        Mesh m;
+        m.vertices = vertices.data();
+        m.vertexCount = 4;
+        m.uvs = uvs.data();
+        m.triangles = triangles.data();
+        m.triangleCount = 2;
+        return m;
+    }
+};
+
+View Level() {
+    View v;
+    v.pitchDegrees = 0.0f;
+    v.fovYDegrees = 60.0f;
+    return v;
+}
+
+Image Filled(int w, int h, Rgb c) {
+    Image image;
+    image.Resize(w, h);
+    sim::FillRect(&image, 0, 0, w, h, c, 1.0f);
+    return image;
+}
+
+struct BlendCase {
+    const char* what;
+    uint8_t texel[4];
+    float alpha;
+    float ambient;
+    Rgb background;
+    int expected[3];
+};
+void PrintTo(const BlendCase& c, std::ostream* os) { *os << c.what; }
+
+class BlendTest : public testing::TestWithParam<BlendCase> {};
+
+TEST_P(BlendTest, EveryPixelOfTheWallHasTheBlendedColour) {
+    const BlendCase& c = GetParam();
+    Wall wall(50.0f);
+    Image image = Filled(16, 12, c.background);
+    Pass pass;
+    pass.texture.rgba = c.texel;
+    pass.texture.width = 1;
+    pass.texture.height = 1;
+    pass.alpha = c.alpha;
+    for (float& a : pass.ambient) a = c.ambient;
+    EXPECT_EQ(sim::DrawPass(&image, Level(), wall.mesh(), pass), 16 * 12);
+    std::vector<uint8_t> out = image.ToRgba8();
+    for (int i = 0; i < 16 * 12; i++) {
+        for (int k = 0; k < 3; k++) {
+            ASSERT_NEAR(out[i * 4 + k], c.expected[k], 1) << c.what << ", pixel " << i << ", channel " << k;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Raster, BlendTest,
+    testing::Values(
+        // 20 + (200 - 20) * 127 / 255 = 109.6; 40 + 60 * 127 / 255 = 69.9; 60 - 10 * 127 / 255 = 55.0
+        BlendCase{"alpha 127", {200, 100, 50, 255}, 127.0f, 1.0f, {20, 40, 60}, {110, 70, 55}},
+        BlendCase{"alpha 255 covers", {200, 100, 50, 255}, 255.0f, 1.0f, {20, 40, 60}, {200, 100, 50}},
+        BlendCase{"alpha 0 leaves the background", {200, 100, 50, 255}, 0.0f, 1.0f, {20, 40, 60}, {20, 40, 60}},
+        BlendCase{"texel alpha 127 at full pass alpha", {200, 100, 50, 127}, 255.0f, 1.0f, {20, 40, 60}, {110, 70, 55}},
+        BlendCase{"texel and pass alpha multiply", {255, 255, 255, 127}, 127.0f, 1.0f, {0, 0, 0}, {63, 63, 63}},
+        BlendCase{"ambient halves the texel", {200, 100, 50, 255}, 255.0f, 0.5f, {20, 40, 60}, {100, 50, 25}},
+        BlendCase{"ambient above 1 saturates", {200, 100, 50, 255}, 255.0f, 2.0f, {0, 0, 0}, {255, 200, 100}}));
+
+TEST(Raster, ExponentialFogBlendsTowardsTheFogColourByDistance) {
+    // At the centre the wall lies exactly `distance` away: 1 - exp(-1 * 100 / 100) = 0.632 of fog.
+    Wall wall(100.0f);
+    const uint8_t black[4] = {0, 0, 0, 255};
+    struct Row {
+        int type;
+        float density;
+        int expected;
+    } rows[] = {{sim::kFogExponential, 1.0f, 161}, {sim::kFogExponentialSquared, 1.0f, 161},
+                {sim::kFogExponential, 0.0f, 0},   {sim::kFogOff, 1.0f, 0},
+                {sim::kFogLinear, 1.0f, 26}};  // linear to a far clip of 1000: 100 / 1000 of fog
+    for (const Row& row : rows) {
+        Image image = Filled(15, 15, {0, 0, 0});
+        Pass pass;
+        pass.texture = {black, 1, 1};
+        pass.fogType = row.type;
+        pass.fogDensity = row.density;
+        pass.fogUnit = 100.0f;
+        pass.fogEnd = 1000.0f;
+        pass.fogColour = {255, 255, 255};
+        sim::DrawPass(&image, Level(), wall.mesh(), pass);
+        EXPECT_NEAR(image.Get(7, 7).r, row.expected, 1.0) << "fog type " << row.type << ", density " << row.density;
+    }
+}
+
+TEST(Raster, NearestTexelFollowsPerspectiveCorrectCoordinates) {
+    // A floor going away from the camera, textured with two rows: u across, v from near (0) to
+    // far (1). Halfway along the floor's depth is not halfway up its picture: perspective puts the
+    // far half into the rows just below the horizon.
+    std::vector<float> vertices = {-100, 1, -1, 100, 1, -1, 100, 201, -1, -100, 201, -1};
+    std::vector<float> uvs = {0, 0, 1, 0, 1, 1, 0, 1};
+    std::vector<uint16_t> triangles = {0, 1, 2, 0, 2, 3};
+    Mesh mesh{vertices.data(), 4, uvs.data(), triangles.data(), 2};
+    const uint8_t texels[] = {255, 0, 0, 255, 0, 0, 255, 255};  // row 0 red (near), row 1 blue (far)
+    Pass pass;
+    pass.texture = {texels, 1, 2};
+    pass.nearest = true;
+    Image image = Filled(64, 64, {0, 0, 0});
+    View view = Level();
+    sim::DrawPass(&image, view, mesh, pass);
+    // The floor point at depth y lies on screen at the view ray through (0, y, -1): the midpoint
+    // of the floor in v, y = 101, is where red turns blue.
+    int boundary = -1;
+    for (int y = 62; y >= 0; y--) {
+        if (image.Get(32, y).b > 128 && image.Get(32, y + 1).r > 128) boundary = y;
+    }
+    float focal = 32.0f / tanf(30.0f * 3.14159265f / 180.0f);
+    int expected = (int)floorf(32.0f + focal / 101.0f);  // the row whose centre is nearest the horizon side
+    EXPECT_NEAR(boundary, expected, 1);
+}
+
+TEST(Raster, TrianglesBehindTheCameraAreClippedAtTheNearPlane) {
+    // A floor under the camera reaching from behind it to far ahead: only the part ahead shows,
+    // below the horizon; the sky half stays as it was.
+    std::vector<float> vertices = {-500, -500, -1, 500, -500, -1, 500, 500, -1, -500, 500, -1};
+    std::vector<float> uvs = {0, 0, 1, 0, 1, 1, 0, 1};
+    std::vector<uint16_t> triangles = {0, 1, 2, 0, 2, 3};
+    Mesh mesh{vertices.data(), 4, uvs.data(), triangles.data(), 2};
+    const uint8_t white[4] = {255, 255, 255, 255};
+    Pass pass;
+    pass.texture = {white, 1, 1};
+    Image image = Filled(32, 32, {0, 0, 0});
+    int drawn = sim::DrawPass(&image, Level(), mesh, pass);
+    for (int y = 0; y < 32; y++) {
+        for (int x = 0; x < 32; x++) {
+            float expected = y < 16 ? 0.0f : 255.0f;
+            ASSERT_EQ(image.Get(x, y).g, expected) << "pixel " << x << ", " << y;
+        }
+    }
+    EXPECT_EQ(drawn, 32 * 16);
+}
+
+TEST(Raster, TheNearestSurfaceOfOnePassIsDrawnWhateverTheOrder) {
+    // Two walls, the far one listed last and the near one first, then the other way round.
+    for (int order = 0; order < 2; order++) {
+        std::vector<float> vertices = {-900, 40, -900, 900, 40, -900, 900, 40, 900, -900, 40, 900,
+                                       -900, 80, -900, 900, 80, -900, 900, 80, 900, -900, 80, 900};
+        std::vector<float> uvs = {0.25f, 0.5f, 0.25f, 0.5f, 0.25f, 0.5f, 0.25f, 0.5f,
+                                  0.75f, 0.5f, 0.75f, 0.5f, 0.75f, 0.5f, 0.75f, 0.5f};
+        std::vector<uint16_t> near = {0, 1, 2, 0, 2, 3}, far = {4, 5, 6, 4, 6, 7};
+        std::vector<uint16_t> triangles = order == 0 ? near : far;
+        triangles.insert(triangles.end(), (order == 0 ? far : near).begin(), (order == 0 ? far : near).end());
+        Mesh mesh{vertices.data(), 8, uvs.data(), triangles.data(), 4};
+        const uint8_t texels[] = {0, 255, 0, 255, 255, 0, 0, 255};  // left green (near), right red (far)
+        Pass pass;
+        pass.texture = {texels, 2, 1};
+        pass.nearest = true;
+        Image image = Filled(8, 8, {0, 0, 0});
+        sim::DrawPass(&image, Level(), mesh, pass);
+        EXPECT_EQ(image.Get(4, 4).g, 255.0f) << "order " << order;
+        EXPECT_EQ(image.Get(4, 4).r, 0.0f) << "order " << order;
+    }
+}
+
+}  // namespace

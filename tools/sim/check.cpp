@@ -1,0 +1,487 @@
+// The checker. Manifest: for every line the module is made to read the manifest up to that line,
+// followed by a probe entry, which shows whether the module is inside its "skytexs" section after
+// the line; and each line of the section is read alone in a fresh section, over slots holding
+// marker values, which shows which names it looks up and which slots it writes. Settings: a
+// first, separate load of the module with no settings file shows the keys it reads and the form
+// of each default (a number with a point is a float); the real load shows the values it reads.
+#include "check.h"
+
+#include <errno.h>
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "daymodel.h"
+#include "files.h"
+#include "session.h"
+#include "standin/gtasa.h"
+#include "standin/qrv.h"
+
+namespace sim {
+
+namespace {
+
+// The module's slot record as it lies in memory on the 32-bit targets.
+struct SlotRecord {
+    uint8_t inUse;
+    const void* texture;
+    float rotation;
+};
+
+const char* const kProbe = "celestrova-check-probe";
+const char* const kManifest = "skyboxes.dat";
+const char* const kSettingsFile = "Celestrova.SA";
+
+// Findings, printed per file in line order, the findings about a whole file after its lines.
+struct Report {
+    struct Finding {
+        std::string file;
+        int line;  // 0: the whole file
+        bool error;
+        std::string text;
+    };
+    std::vector<Finding> findings;
+    int errors = 0, notes = 0;
+
+    void Add(const std::string& file, int line, bool error, const std::string& text) {
+        findings.push_back({file, line, error, text});
+        (error ? errors : notes)++;
+    }
+    void Print() {
+        std::vector<std::string> files;
+        for (const Finding& f : findings) {
+            if (std::find(files.begin(), files.end(), f.file) == files.end()) files.push_back(f.file);
+        }
+        std::stable_sort(findings.begin(), findings.end(), [&](const Finding& a, const Finding& b) {
+            long fa = std::find(files.begin(), files.end(), a.file) - files.begin();
+            long fb = std::find(files.begin(), files.end(), b.file) - files.begin();
+            if (fa != fb) return fa < fb;
+            int la = a.line ? a.line : 1 << 30, lb = b.line ? b.line : 1 << 30;
+            return la < lb;
+        });
+        for (const Finding& f : findings) {
+            std::string where = f.line ? f.file + ":" + std::to_string(f.line) : f.file;
+            printf("%s: %s: %s\n", where.c_str(), f.error ? "error" : "note", f.text.c_str());
+        }
+    }
+};
+
+std::string Quote(const std::string& s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c == '\r') out += "\\r";
+        else if (c == '\t') out += "\\t";
+        else if (c < 32) out += "\\x" + std::string(1, "0123456789abcdef"[c >> 4]) + "0123456789abcdef"[c & 15];
+        else out += (char)c;
+    }
+    return out + "\"";
+}
+
+// ---- The module's manifest reading, watched ----
+
+struct Lookup {
+    std::string name;
+    const void* result;
+};
+
+struct Probe {
+    SlotRecord** slots;
+    void (*load)();
+    std::string path;  // the manifest the module reads
+
+    // Has the module read `text`: its lookups, and the slots it wrote (index, new texture) when
+    // every slot started out holding its marker.
+    bool Run(const std::string& text, std::vector<Lookup>* lookups, std::vector<std::pair<int, const void*>>* writes) {
+        std::string error;
+        if (!WriteFileAtomic(path, text.data(), text.size(), &error)) return false;
+        const void* markers[kWeatherCount];
+        for (int i = 0; i < kWeatherCount; i++) {
+            markers[i] = reinterpret_cast<const void*>((uintptr_t)(0x40000000u + 16u * i));
+            slots[i]->texture = markers[i];
+        }
+        gtasa_events_clear();
+        load();
+        if (lookups) {
+            lookups->clear();
+            for (int e = gtasa_event_find(0, GE_TEXDB, "gettexture"); e >= 0;
+                 e = gtasa_event_find(e + 1, GE_TEXDB, "gettexture")) {
+                const GtasaEvent* ev = gtasa_event_get(e);
+                lookups->push_back({ev->text, reinterpret_cast<const void*>(ev->a)});
+            }
+        }
+        if (writes) {
+            writes->clear();
+            for (int i = 0; i < kWeatherCount; i++) {
+                if (slots[i]->texture != markers[i]) writes->push_back({i, slots[i]->texture});
+            }
+        }
+        return true;
+    }
+
+    // Whether the module is inside its section after reading `text`.
+    bool InSection(const std::string& text) {
+        std::string t = text;
+        if (!t.empty() && t.back() != '\n') t += '\n';
+        t += std::string("0 ") + kProbe + "\n";
+        std::vector<Lookup> lookups;
+        Run(t, &lookups, nullptr);
+        return !lookups.empty() && lookups.back().name == kProbe;
+    }
+};
+
+bool IsComment(const std::string& line) {
+    return line.empty() ? false : (line[0] == '#' || line[0] == '/' || line[0] == ';' || line[0] == '\0');
+}
+
+bool IsBlank(const std::string& line) { return line.find_first_not_of(" \t\r\n") == std::string::npos; }
+
+// Why a line inside the section gave the module nothing to look up. The verdict is the module's;
+// this only names the cause, by the manifest's own rules.
+std::string WhyIgnored(const std::string& raw, bool* harmless) {
+    std::string line = raw;
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    *harmless = false;
+    if (IsComment(line)) {
+        *harmless = true;
+        return "a comment: skipped";
+    }
+    if (IsBlank(line)) {
+        *harmless = true;
+        return "an empty line: skipped";
+    }
+    int index = 0;
+    char name[512];
+    bool parses = sscanf(line.c_str(), "%d, %511s", &index, name) == 2 || sscanf(line.c_str(), "%d %511s", &index, name) == 2;
+    if (!parses) {
+        size_t first = line.find_first_not_of(" \t");
+        if (first != std::string::npos && first > 0 && IsComment(line.substr(first)))
+            return "does not parse: a comment character after blanks makes no comment";
+        return "does not parse as \"INDEX, NAME\" or \"INDEX NAME\"";
+    }
+    if (index < 0 || index > 20) return "index " + std::to_string(index) + " is out of range (0 to 20)";
+    if (strlen(name) > 31) return "the name " + Quote(name) + " is longer than 31 characters";
+    return "ignored by the module";
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t nl = text.find('\n', pos);
+        size_t end = nl == std::string::npos ? text.size() : nl + 1;
+        lines.push_back(text.substr(pos, end - pos));
+        pos = end;
+    }
+    return lines;
+}
+
+void CheckManifest(const std::string& shown, const std::string& text, Probe& probe, SlotRecord** slots,
+                   const std::vector<const void*>& finalTextures, Report& r) {
+    std::vector<std::string> lines = SplitLines(text);
+    std::string prefix;
+    bool active = false, ended = false, sawSection = false;
+    std::map<int, int> lastLine;  // slot -> the line that last wrote it
+    for (size_t i = 0; i < lines.size(); i++) {
+        const int number = (int)i + 1;
+        const std::string& line = lines[i];
+        prefix += line;
+        bool activeAfter = ended ? false : probe.InSection(prefix);
+        size_t length = line.size();
+        if (length > 255) {
+            r.Add(shown, number, true, "longer than 255 bytes: the module reads it as " +
+                                           std::to_string((length + 254) / 255) + " lines");
+        }
+        if (!active) {
+            if (activeAfter) {
+                sawSection = true;
+            } else if (!IsComment(line) && !IsBlank(line)) {
+                r.Add(shown, number, true, ended ? "after \"end\": not read"
+                                                 : "before \"skytexs\": not read as an entry");
+            }
+            active = activeAfter;
+            continue;
+        }
+        // Inside the section: the line read alone in a fresh section shows what it does.
+        std::string alone = std::string("skytexs\n") + line;
+        std::vector<Lookup> lookups;
+        std::vector<std::pair<int, const void*>> writes;
+        probe.Run(alone, &lookups, &writes);
+        if (!activeAfter && lookups.empty()) {
+            ended = true;  // the "end" line
+            active = false;
+            continue;
+        }
+        if (lookups.empty()) {
+            bool harmless = false;
+            std::string why = WhyIgnored(line, &harmless);
+            if (harmless)
+                r.Add(shown, number, false, why);
+            else
+                r.Add(shown, number, true, "ignored: " + why);
+        }
+        for (const Lookup& l : lookups) {
+            if (!l.result) {
+                std::string slotText;
+                for (const auto& w : writes) slotText += " " + std::to_string(w.first);
+                r.Add(shown, number, true, "texture " + Quote(l.name) + " is not in the database" +
+                                               (slotText.empty() ? "" : " (slot" + slotText + " gets no texture)"));
+            }
+        }
+        for (const auto& w : writes) {
+            auto it = lastLine.find(w.first);
+            if (it != lastLine.end()) {
+                r.Add(shown, it->second, false, "slot " + std::to_string(w.first) + " is given again by line " +
+                                                  std::to_string(number) + ", which decides");
+            }
+            lastLine[w.first] = number;
+        }
+        active = activeAfter;
+        if (!activeAfter) ended = true;
+    }
+    if (!sawSection) r.Add(shown, 0, true, "no \"skytexs\" line: the module fills no slot");
+    (void)slots;
+    for (int i = 0; i < kWeatherCount; i++) {
+        if (!finalTextures[i]) {
+            r.Add(shown, 0, true, "slot " + std::to_string(i) + " (" + WeatherName(i) + (i == 20 ? ", also the stars" : "") +
+                               ") has no texture");
+        }
+    }
+}
+
+// ---- Settings ----
+
+struct IniKey {
+    int line;
+    std::string section, key, value;
+};
+
+// The keys of a settings file with their lines, read by the stand-in loader's own layout:
+// "[Section]" headers, "Key = Value" lines, ';' and '#' comments.
+std::vector<IniKey> IniKeys(const std::string& text) {
+    std::vector<IniKey> keys;
+    std::string section;
+    int number = 0;
+    for (const std::string& raw : SplitLines(text)) {
+        number++;
+        std::string t = raw;
+        while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
+        size_t b = t.find_first_not_of(" \t");
+        if (b == std::string::npos) continue;
+        t = t.substr(b, t.find_last_not_of(" \t") - b + 1);
+        if (t[0] == ';' || t[0] == '#') continue;
+        if (t.front() == '[' && t.back() == ']') {
+            section = t.substr(1, t.size() - 2);
+            size_t sb = section.find_first_not_of(" \t");
+            section = sb == std::string::npos ? "" : section.substr(sb, section.find_last_not_of(" \t") - sb + 1);
+            continue;
+        }
+        size_t eq = t.find('=');
+        if (eq == std::string::npos) continue;
+        std::string key = t.substr(0, eq), value = t.substr(eq + 1);
+        size_t kb = key.find_last_not_of(" \t");
+        key = kb == std::string::npos ? "" : key.substr(0, kb + 1);
+        size_t vb = value.find_first_not_of(" \t");
+        value = vb == std::string::npos ? "" : value.substr(vb);
+        if (!key.empty()) keys.push_back({number, section, key, value});
+    }
+    return keys;
+}
+
+bool WholeNumber(const std::string& s) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    strtol(s.c_str(), &end, 10);
+    return errno == 0 && end != s.c_str() && *end == 0;
+}
+
+bool FiniteNumber(const std::string& s) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    double v = strtod(s.c_str(), &end);
+    return end != s.c_str() && *end == 0 && isfinite(v);
+}
+
+// The module's settings keys and their default texts, from a load with no settings file, in a
+// child process so that this process can load the module with the real settings.
+bool ModuleDefaults(const std::string& scratch, std::map<std::pair<std::string, std::string>, std::string>* out,
+                    std::vector<std::pair<std::string, std::string>>* order, std::string* error) {
+    std::string files = JoinPath(scratch, "defaults-files"), settings = JoinPath(scratch, "defaults-settings");
+    if (mkdir(files.c_str(), 0777) != 0 || mkdir(settings.c_str(), 0777) != 0) {
+        *error = "cannot lay out " + files;
+        return false;
+    }
+    int fds[2];
+    if (pipe(fds) != 0) {
+        *error = "cannot start the defaults reader";
+        return false;
+    }
+    fflush(stdout);
+    fflush(stderr);
+    pid_t pid = fork();
+    if (pid < 0) {
+        *error = "cannot start the defaults reader";
+        return false;
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        std::string why;
+        if (!LoadModule(files, settings, &why)) _exit(3);
+        std::string text;
+        for (int i = qrv_call_find(0, "WriteValue"); i >= 0; i = qrv_call_find(i + 1, "WriteValue")) {
+            const QrvCall* c = qrv_call_get(i);
+            text += std::string(c->str[0]) + '\t' + c->str[1] + '\t' + c->str[2] + '\n';
+        }
+        size_t done = 0;
+        while (done < text.size()) {
+            ssize_t n = write(fds[1], text.data() + done, text.size() - done);
+            if (n <= 0) _exit(4);
+            done += (size_t)n;
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string text;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) text.append(buf, (size_t)n);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        *error = "the module could not be loaded to learn its settings";
+        return false;
+    }
+    for (const std::string& line : SplitLines(text)) {
+        size_t t1 = line.find('\t'), t2 = line.find('\t', t1 + 1);
+        if (t1 == std::string::npos || t2 == std::string::npos) continue;
+        std::string value = line.substr(t2 + 1);
+        if (!value.empty() && value.back() == '\n') value.pop_back();
+        auto key = std::make_pair(line.substr(0, t1), line.substr(t1 + 1, t2 - t1 - 1));
+        if (!out->count(key)) order->push_back(key);
+        (*out)[key] = value;
+    }
+    return true;
+}
+
+void CheckSettings(const std::string& shown, const std::string& text, bool exists,
+                   const std::map<std::pair<std::string, std::string>, std::string>& defaults, Report& r) {
+    if (!exists) {
+        r.Add(shown, 0, false, "no settings file: the module writes every key with its default on its first start");
+        return;
+    }
+    std::vector<IniKey> keys = IniKeys(text);
+    auto lineOf = [&](const std::string& section, const std::string& key) {
+        for (const IniKey& k : keys) {
+            if (k.section == section && k.key == key) return k.line;
+        }
+        return 0;
+    };
+    std::set<std::pair<std::string, std::string>> read;
+    for (int i = qrv_call_find(0, "ReadValue"); i >= 0; i = qrv_call_find(i + 1, "ReadValue")) {
+        const QrvCall* c = qrv_call_get(i);
+        auto key = std::make_pair(std::string(c->str[0]), std::string(c->str[1]));
+        if (!read.insert(key).second) continue;
+        std::string value = c->str[2];
+        int line = lineOf(key.first, key.second);
+        auto d = defaults.find(key);
+        std::string def = d == defaults.end() ? "" : d->second;
+        std::string name = "[" + key.first + "] " + key.second;
+        if (value.empty()) {
+            r.Add(shown, line, false, name + (line ? " is empty" : " is missing") + ": the module writes its default " + def);
+            continue;
+        }
+        bool isFloat = def.find('.') != std::string::npos;
+        if (isFloat && !FiniteNumber(value)) {
+            char got[32];
+            snprintf(got, sizeof got, "%g", atof(value.c_str()));
+            r.Add(shown, line, true, name + " = " + Quote(value) + " is not a number (the module reads " + got + ")");
+        } else if (!isFloat && !WholeNumber(value)) {
+            r.Add(shown, line, true, name + " = " + Quote(value) + " is not a whole number (the module reads " +
+                               std::to_string(atoi(value.c_str())) + ")");
+        }
+    }
+    for (const IniKey& k : keys) {
+        if (!read.count({k.section, k.key}))
+            r.Add(shown, k.line, false, "[" + k.section + "] " + k.key + " is not a setting the module reads");
+    }
+}
+
+}  // namespace
+
+int RunCheck(const CheckOptions& o) {
+    std::string error;
+    const std::string sky = SkyFolder(o.files);
+    const std::string manifestPath = JoinPath(sky, kManifest);
+    const std::string settingsPath = JoinPath(o.settings, kSettingsFile);
+    std::string manifest, settingsText;
+    if (!ReadTextFile(manifestPath, &manifest)) {
+        fprintf(stderr, "celestrova-sim: cannot read the manifest %s\n", manifestPath.c_str());
+        return 2;
+    }
+    bool haveSettings = IsReadableFile(settingsPath);
+    if (haveSettings && !ReadTextFile(settingsPath, &settingsText)) {
+        fprintf(stderr, "celestrova-sim: cannot read %s\n", settingsPath.c_str());
+        return 2;
+    }
+
+    ScratchDir scratch;
+    if (!scratch.Create(&error)) {
+        fprintf(stderr, "celestrova-sim: %s\n", error.c_str());
+        return 2;
+    }
+    std::map<std::pair<std::string, std::string>, std::string> defaults;
+    std::vector<std::pair<std::string, std::string>> order;
+    if (!ModuleDefaults(scratch.path(), &defaults, &order, &error)) {
+        fprintf(stderr, "celestrova-sim: %s\n", error.c_str());
+        return 2;
+    }
+
+    // The module reads copies: the settings store writes back keys it misses, and the probes
+    // rewrite the manifest.
+    std::string files = JoinPath(scratch.path(), "files"), settings = JoinPath(scratch.path(), "settings");
+    if (mkdir(files.c_str(), 0777) != 0 || mkdir(settings.c_str(), 0777) != 0 ||
+        !MirrorSkyFolder(o.files, files, {kManifest}, &error) ||
+        !WriteFileAtomic(JoinPath(SkyFolder(files), kManifest), manifest.data(), manifest.size(), &error) ||
+        (haveSettings && !WriteFileAtomic(JoinPath(settings, kSettingsFile), settingsText.data(), settingsText.size(), &error))) {
+        fprintf(stderr, "celestrova-sim: %s\n", error.empty() ? "cannot lay out the scratch folders" : error.c_str());
+        return 2;
+    }
+    if (!LoadModule(files, settings, &error)) {
+        fprintf(stderr, "celestrova-sim: %s\n", error.c_str());
+        return 2;
+    }
+    SlotRecord** slots = static_cast<SlotRecord**>(ModuleGlobal("aSkyboxes"));
+    void (*load)() = reinterpret_cast<void (*)()>(ModuleGlobal("_Z18LoadSkyboxTexturesv"));
+    if (!slots || !slots[0] || !load) {
+        fprintf(stderr, "celestrova-sim: the module has no sky slots to check\n");
+        return 2;
+    }
+    // What the game start made of the whole manifest.
+    std::vector<const void*> finalTextures(kWeatherCount);
+    for (int i = 0; i < kWeatherCount; i++) finalTextures[i] = slots[i]->texture;
+
+    Report r;
+    CheckSettings(settingsPath, settingsText, haveSettings, defaults, r);
+    Probe probe{slots, load, JoinPath(SkyFolder(files), kManifest)};
+    CheckManifest(manifestPath, manifest, probe, slots, finalTextures, r);
+
+    r.Print();
+    if (r.errors == 0)
+        printf("celestrova-sim: no problems in %s and %s\n", manifestPath.c_str(), settingsPath.c_str());
+    else
+        printf("celestrova-sim: %d problem%s\n", r.errors, r.errors == 1 ? "" : "s");
+    return r.errors == 0 ? 0 : 1;
+}
+
+}  // namespace sim

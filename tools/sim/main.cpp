@@ -1,0 +1,154 @@
+// celestrova-sim: the real module in a simulated game. Loads libCelestrova.so through the
+// stand-in loader into the stand-in game with a files folder and a settings folder, plays a
+// scenario frame by frame, and writes what the game saw: a CSV trace, a chart, sky previews at
+// chosen clock times and a contact sheet of the run. With --check, reports what the module will
+// make of a texture manifest and a settings file.
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <string>
+#include <vector>
+
+#include "check.h"
+#include "files.h"
+#include "run.h"
+#include "scenario.h"
+#include "session.h"
+
+#ifndef CELESTROVA_ASSETS_DIR
+#error "CELESTROVA_ASSETS_DIR must name the sample data"
+#endif
+#ifndef CELESTROVA_SIM_CHART
+#error "CELESTROVA_SIM_CHART must name the chart program"
+#endif
+
+namespace {
+
+const char* const kDefaultPreviews = "01:00,05:50,08:30,10:45,12:00,13:41,16:30,19:45,20:45,23:45";
+
+int Usage(const std::string& message) {
+    fprintf(stderr, "celestrova-sim: %s (see --help)\n", message.c_str());
+    return 2;
+}
+
+int BadInput(const std::string& message) {
+    fprintf(stderr, "celestrova-sim: %s\n", message.c_str());
+    return 2;
+}
+
+bool ParseSize(const std::string& text, int* w, int* h) {
+    int a = 0, b = 0;
+    char x = 0, extra = 0;
+    if (sscanf(text.c_str(), "%d%c%d%c", &a, &x, &b, &extra) != 3 || (x != 'x' && x != 'X')) return false;
+    if (a < 16 || b < 16 || a > 8192 || b > 8192) return false;
+    *w = a;
+    *h = b;
+    return true;
+}
+
+bool ParsePreviewTimes(const std::string& text, std::vector<int>* out, std::string* bad) {
+    out->clear();
+    if (text.empty() || text == "none") return true;
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t comma = text.find(',', pos);
+        std::string item = text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+        long seconds = 0;
+        if (!sim::ParseGameTime(item, &seconds) || seconds % 60 != 0 || seconds >= 24 * 3600) {
+            *bad = item;
+            return false;
+        }
+        out->push_back((int)(seconds / 60));
+        if (comma == std::string::npos) break;
+        pos = comma + 1;
+    }
+    return true;
+}
+
+void OnSignal(int sig) {
+    sim::RemovePendingOutputs();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string assets = CELESTROVA_ASSETS_DIR;
+    sim::RunOptions run;
+    run.files = sim::JoinPath(assets, "files");
+    run.settings = sim::JoinPath(assets, "settings");
+    run.out = "out/sim";
+    const char* chartEnv = getenv("CELESTROVA_SIM_CHART");
+    run.chartProgram = chartEnv && *chartEnv ? chartEnv : CELESTROVA_SIM_CHART;
+    std::string scenarioPath = sim::JoinPath(assets, "scenarios/day.scn");
+    std::string previewText = kDefaultPreviews;
+    std::string sizeText = "640x360";
+    bool check = false;
+
+    CLI::App app{"celestrova-sim: runs the real Celestrova module in a simulated game and shows the sky it draws.\n"
+                 "Without options it plays the sample day in " + assets + " and writes into out/sim/."};
+    app.add_option("--files", run.files, "the game's files folder, holding texdb/celestrova/")->capture_default_str();
+    app.add_option("--settings", run.settings, "the settings folder, holding Celestrova.SA")->capture_default_str();
+    app.add_option("--scenario", scenarioPath, "the scenario file to play")->capture_default_str();
+    app.add_option("--out", run.out, "the output folder (created if missing)")->capture_default_str();
+    auto* hours = app.add_option("--hours", run.hours, "game hours to run (default: the scenario's end, or 24)");
+    auto* frames = app.add_option("--frames", run.frames, "frames to run");
+    hours->excludes(frames);
+    frames->excludes(hours);
+    app.add_option("--fps", run.fps, "frames per game minute")->capture_default_str()->check(CLI::Range(1, 600));
+    app.add_option("--preview-times", previewText, "clock times of the sky previews, HH:MM,HH:MM,... or none")
+        ->capture_default_str();
+    app.add_option("--size", sizeText, "preview size, WxH")->capture_default_str();
+    app.add_option("--dome", run.dome, "a model file to use as the dome instead of the files folder's skybox.dff");
+    app.add_flag("--check", check, "check the manifest and the settings file the way the module reads them, and exit");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        return Usage(e.what());
+    }
+    if (run.hours != -1.0 && !(run.hours > 0.0 && run.hours <= 24.0 * 365)) return Usage("--hours must be above 0");
+    if (run.frames != -1 && run.frames <= 0) return Usage("--frames must be above 0");
+    if (!ParseSize(sizeText, &run.width, &run.height)) return Usage("--size must be WxH, each 16 to 8192: " + sizeText);
+    std::string bad;
+    if (!ParsePreviewTimes(previewText, &run.previewMinutes, &bad))
+        return Usage("--preview-times: bad clock time \"" + bad + "\" (HH:MM)");
+
+    // Inputs, all checked before anything is written.
+    if (!sim::IsReadableDirectory(run.files)) return BadInput("cannot read the files folder " + run.files);
+    const std::string sky = sim::SkyFolder(run.files);
+    if (!sim::IsReadableDirectory(sky)) return BadInput("the files folder has no readable texdb/celestrova/: " + sky);
+    const std::string manifest = sim::JoinPath(sky, "skyboxes.dat");
+    if (!sim::IsReadableFile(manifest)) return BadInput("cannot read the manifest " + manifest);
+    if (!sim::IsReadableDirectory(run.settings)) return BadInput("cannot read the settings folder " + run.settings);
+    const std::string settingsFile = sim::JoinPath(run.settings, "Celestrova.SA");
+    if (sim::IsDirectory(settingsFile) || (access(settingsFile.c_str(), F_OK) == 0 && !sim::IsReadableFile(settingsFile)))
+        return BadInput("cannot read the settings file " + settingsFile);
+
+    signal(SIGINT, OnSignal);
+    signal(SIGTERM, OnSignal);
+
+    if (check) {
+        sim::CheckOptions c;
+        c.files = run.files;
+        c.settings = run.settings;
+        return sim::RunCheck(c);
+    }
+
+    const std::string dome = run.dome.empty() ? sim::JoinPath(sky, "skybox.dff") : run.dome;
+    if (!sim::IsReadableFile(dome)) return BadInput("cannot read the dome model " + dome);
+    sim::Scenario scenario;
+    std::string error;
+    if (!sim::ReadScenario(scenarioPath, &scenario, &error)) return BadInput(error);
+    if (!scenario.CheckOrder(run.fps, &error)) return BadInput(error);
+    if (sim::RunFrames(run, scenario) <= 0) return BadInput("the run has no frames: " + scenarioPath + " ends at once");
+    if (!sim::PrepareOutputDirectory(run.out, &error)) return BadInput(error);
+    return sim::RunSimulation(run, scenario);
+}

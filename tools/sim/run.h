@@ -1,0 +1,33 @@
+// A run of the simulator: the scenario played frame by frame in the simulated game, with its
+// trace, chart, previews and contact sheet written into the output folder.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "scenario.h"
+
+namespace sim {
+
+struct RunOptions {
+    std::string files;         // the game's files folder
+    std::string settings;      // the loader's settings folder (read; the module's writes go to a copy)
+    std::string dome;          // a model file to use as the dome instead of the files folder's
+    std::string out;           // output folder
+    std::string chartProgram;  // the native chart drawer
+    long frames = -1;          // run length; -1: from --hours, the scenario's end, or a day
+    double hours = -1.0;
+    int fps = 30;              // frames per game minute
+    std::vector<int> previewMinutes;  // clock times of the previews, minutes 0 to 1439
+    int width = 640, height = 360;
+    bool progress = true;
+};
+
+// Runs the scenario and writes the outputs; the process exit status (0 on success), with one
+// error line on stderr otherwise.
+int RunSimulation(const RunOptions& options, const Scenario& scenario);
+
+// The run's frame count for these options and scenario.
+long RunFrames(const RunOptions& options, const Scenario& scenario);
+
+}  // namespace sim

@@ -42,7 +42,7 @@ const uint32_t kPassTimeAmount = 100;  // game time passed per time hook (logari
 
 class SkyWorld {
 public:
-    // Writes the files, loads the module (OnPreLoad, OnModLoad with the full settings file) and
+    // Writes the files, loads the module (OnModPreLoad, OnModLoad with the full settings file) and
     // runs the game's third initialisation stage. False, with the reason on stderr, on failure.
     bool Build();
 

@@ -43,14 +43,27 @@ static void WrapRotation(SkyboxSlot* slot)
 // calendar time, the stars at the month's angle.
 static void RefreshSlots()
 {
+    // Every draw is made right after seeding with the calendar second, so all slots refreshed
+    // within one second get one angle. Seeding costs thousands of instructions in the C library,
+    // so a slot whose second equals the last seed of this frame takes the angle drawn for it:
+    // srand(t) then rand() always gives the same value, and the generator ends the frame in the
+    // state that seeding before every draw leaves.
+    bool seeded = false;
+    unsigned int seed = 0;
+    float angle = 0.0f;
     for (int i = 0; i < SKYBOX_SLOT_COUNT; i++) {
         SkyboxSlot* slot = aSkyboxes[i];
         if (slot->inUse) {
             slot->inUse = false;
         } else if (i < STARS_SLOT) {
-            // Seeded before every draw, so all slots refreshed within one second get one angle.
-            srand((unsigned int)time(nullptr));
-            slot->rotation = (float)rand() * 1.6763806e-07f;
+            unsigned int now = (unsigned int)time(nullptr);
+            if (!seeded || now != seed) {
+                srand(now);
+                angle = (float)rand() * 1.6763806e-07f;
+                seed = now;
+                seeded = true;
+            }
+            slot->rotation = angle;
         } else {
             slot->rotation = (float)*ms_nGameClockMonths * 30.0f;
         }

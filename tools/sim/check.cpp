@@ -185,7 +185,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
-void CheckManifest(const std::string& shown, const std::string& text, Probe& probe, SlotRecord** slots,
+void CheckManifest(const std::string& shown, const std::string& text, Probe& probe,
                    const std::vector<const void*>& finalTextures, Report& r) {
     std::vector<std::string> lines = SplitLines(text);
     std::string prefix;
@@ -249,7 +249,6 @@ void CheckManifest(const std::string& shown, const std::string& text, Probe& pro
         if (!activeAfter) ended = true;
     }
     if (!sawSection) r.Add(shown, 0, true, "no \"skytexs\" line: the module fills no slot");
-    (void)slots;
     for (int i = 0; i < kWeatherCount; i++) {
         if (!finalTextures[i]) {
             r.Add(shown, 0, true, "slot " + std::to_string(i) + " (" + WeatherName(i) + (i == 20 ? ", also the stars" : "") +
@@ -474,7 +473,7 @@ int RunCheck(const CheckOptions& o) {
     Report r;
     CheckSettings(settingsPath, settingsText, haveSettings, defaults, r);
     Probe probe{slots, load, JoinPath(SkyFolder(files), kManifest)};
-    CheckManifest(manifestPath, manifest, probe, slots, finalTextures, r);
+    CheckManifest(manifestPath, manifest, probe, finalTextures, r);
 
     r.Print();
     if (r.errors == 0)

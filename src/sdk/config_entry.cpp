@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "loader/loader.h"
+#include "target.h"
 #include "sdk/sdk.h"
 
 // Marks the store changed and hands the entry's text to the service.
@@ -54,25 +55,12 @@ void ConfigEntry::SetInt(int value)
     WriteThrough(this);
 }
 
-// Truncation toward zero that saturates at the 32-bit limits, as the target's conversion does
-// (a NaN gives 0); a plain cast of an out-of-range float is undefined.
-static int32_t FloatToInt(float value)
-{
-    if (value != value)
-        return 0;
-    if (value >= 2147483648.0f)
-        return INT32_MAX;
-    if (value <= -2147483648.0f)
-        return INT32_MIN;
-    return (int32_t)value;
-}
-
 void ConfigEntry::SetFloat(float value)
 {
     if (hasValue && floatValue == value)
         return;
     floatValue = value;
-    intValue = FloatToInt(value);
+    intValue = TargetTruncateToInt(value);
     snprintf(text, sizeof(text), "%f", (double)value);
     WriteThrough(this);
 }

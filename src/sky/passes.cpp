@@ -5,23 +5,12 @@
 // material, so nothing is restored between passes.
 #include <stdint.h>
 
+#include "target.h"
+
 #include "settings/settings.h"
 #include "sky/sky.h"
 
 RwV3d ZAxis = {0.0f, 0.0f, 1.0f};  // the axis of every rotation; never changed
-
-// Truncation towards zero as the target's VFP does it: out-of-range values saturate, NaN gives 0.
-// A plain cast would leave those cases undefined and differ between x86 and ARM.
-static int TruncateToInt(float value)
-{
-    if (!(value == value))
-        return 0;
-    if (value >= 2147483648.0f)
-        return INT32_MAX;
-    if (value <= -2147483648.0f)
-        return INT32_MIN;
-    return (int)value;
-}
 
 static void DrawPass(const SkyFrameValues* frame, const RwV3d* scale, float rotation,
                      RwTexture* texture, float weight, bool starsPass)
@@ -40,10 +29,10 @@ static void DrawPass(const SkyFrameValues* frame, const RwV3d* scale, float rota
     else
         SetInUseForThisTexture(texture);
 
-    int alpha = TruncateToInt(weight);
+    int alpha = TargetTruncateToInt(weight);
     // Linear fog cannot thicken under water, so the passes are thinned instead.
     if (skyboxFogType <= 1 && *UnderWaterness > 0.4f)
-        alpha = TruncateToInt((float)alpha / (1.0f + (*UnderWaterness - 0.4f) * 100.0f));
+        alpha = TargetTruncateToInt((float)alpha / (1.0f + (*UnderWaterness - 0.4f) * 100.0f));
 
     if (starsPass)
         SetFullAmbient();

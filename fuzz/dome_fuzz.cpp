@@ -5,7 +5,8 @@
 // Checked: every stream opened was closed; a dome that loaded has the game's default render
 // callback, the modulate flag 0x40 in its geometry and a frame of its own; the frame drew nothing
 // and set no render state when the dome is unusable (none loaded, radius not positive or not
-// finite), and otherwise left the render states restored and drew with the material's alpha.
+// finite, no first material to draw with), and otherwise left the render states restored and
+// drew with the material's alpha.
 #include <math.h>
 #include <string.h>
 
@@ -78,7 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         float m[4][3];
         FUZZ_CHECK(gtasa_atomic_matrix(atomic, m), "the dome's frame is not attached");
         float r = atomic->boundingRadius;
-        usable = r > 0.0f && isfinite(r);
+        const RpGeometry* g = atomic->geometry;
+        bool material = g->numMaterials >= 1 && g->materials && g->materials[0];
+        usable = r > 0.0f && isfinite(r) && material;
     } else {
         FUZZ_CHECK(!*g_frame, "a frame was made without a dome");
     }

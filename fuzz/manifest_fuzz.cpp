@@ -22,7 +22,6 @@ void (*g_loadTextures)();
 RwTexture* g_known[16];
 int g_knownCount;
 std::string g_manifestPath;
-int g_lowestFreeFd;
 
 // The database is the same for every input, so it is loaded once, through the game's own Load,
 // and handed back on every later call: the game keeps every database it loads, and loading the
@@ -82,7 +81,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         g_known[g_knownCount++] = t;
     }
     unreg(db);
-    g_lowestFreeFd = LowestFreeFd();
     return 0;
 }
 
@@ -93,7 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gtasa_events_clear();
     qrv_calls_clear();
 
+    int lowestFreeFd = LowestFreeFd();
     g_loadTextures();
+    FUZZ_CHECK(LowestFreeFd() == lowestFreeFd, "the manifest was left open");
 
     for (int i = 0; i < SKYBOX_SLOT_COUNT; ++i) {
         FUZZ_CHECK(g_slots[i] == g_records[i], "slot %d's record was replaced", i);
@@ -114,6 +114,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                "the database was registered %d times and unregistered %d times", registers,
                unregisters);
     FUZZ_CHECK(lastLookup < unregisterAt, "a texture was looked up after the database was unregistered");
-    FUZZ_CHECK(LowestFreeFd() == g_lowestFreeFd, "the manifest was left open");
     return 0;
 }

@@ -71,7 +71,7 @@ struct Cursor {
         return v;
     }
     void Bytes(uint8_t* out, uint32_t n) {
-        if (!Has(n)) return;
+        if (!Has(n) || n == 0) return;  // an empty array has no storage to copy into
         memcpy(out, p, n);
         p += n;
         left -= n;

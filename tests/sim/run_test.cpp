@@ -274,7 +274,7 @@ TEST_P(SimBadInput, IsOneErrorLineAndNoOutput) {
     }
     args.insert(args.end(), {"--frames", "60"});
     Result r = RunSim(args, dir.path());
-    EXPECT_NE(r.status, 0) << b.what;
+    EXPECT_EQ(r.status, 2) << b.what;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << b.what << ":\n" << r.err;
     EXPECT_NE(r.err.find(b.message), std::string::npos) << b.what << ":\n" << r.err;
     EXPECT_EQ(Entries(dir / "o"), std::vector<std::string>()) << b.what;
@@ -288,6 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"manifest not a file", {"--files", "nomanifest"}, "cannot read the manifest"},
         BadInput{"missing dome", {"--files", "nodome"}, "cannot read the dome model"},
         BadInput{"missing dome option", {"--dome", "none.dff"}, "cannot read the dome model none.dff"},
+        BadInput{"dome not a model", {"--dome", "afile"}, "the module could not take a dome from afile"},
         BadInput{"missing settings folder", {"--settings", "nowhere"}, "cannot read the settings folder nowhere"},
         BadInput{"missing scenario", {"--scenario", "none.scn"}, "cannot read the scenario file none.scn"},
         BadInput{"scenario line", {"--scenario", "bad.scn"}, "bad.scn:3: unknown event \"wheather\""},

@@ -92,19 +92,26 @@ int main(int argc, char** argv) {
 
     CLI::App app{"celestrova-sim: runs the real Celestrova module in a simulated game and shows the sky it draws.\n"
                  "Without options it plays the sample day in " + assets + " and writes into out/sim/."};
-    app.add_option("--files", run.files, "the game's files folder, holding texdb/celestrova/")->capture_default_str();
-    app.add_option("--settings", run.settings, "the settings folder, holding Celestrova.SA")->capture_default_str();
-    app.add_option("--scenario", scenarioPath, "the scenario file to play")->capture_default_str();
-    app.add_option("--out", run.out, "the output folder (created if missing)")->capture_default_str();
-    auto* hours = app.add_option("--hours", run.hours, "game hours to run (default: the scenario's end, or 24)");
-    auto* frames = app.add_option("--frames", run.frames, "frames to run");
+    app.add_option("--files", run.files, "the game's files folder, holding texdb/celestrova/")
+        ->type_name("DIR")
+        ->capture_default_str();
+    app.add_option("--settings", run.settings, "the settings folder, holding Celestrova.SA")
+        ->type_name("DIR")
+        ->capture_default_str();
+    app.add_option("--scenario", scenarioPath, "the scenario file to play")->type_name("FILE")->capture_default_str();
+    app.add_option("--out", run.out, "the output folder (created if missing)")->type_name("DIR")->capture_default_str();
+    auto* hours = app.add_option("--hours", run.hours, "game hours to run (default: the scenario's end, or 24)")
+                      ->type_name("H");
+    auto* frames = app.add_option("--frames", run.frames, "frames to run")->type_name("N");
     hours->excludes(frames);
     frames->excludes(hours);
     app.add_option("--fps", run.fps, "frames per game minute")->capture_default_str()->check(CLI::Range(1, 600));
     app.add_option("--preview-times", previewText, "clock times of the sky previews, HH:MM,HH:MM,... or none")
+        ->type_name("LIST")
         ->capture_default_str();
-    app.add_option("--size", sizeText, "preview size, WxH")->capture_default_str();
-    app.add_option("--dome", run.dome, "a model file to use as the dome instead of the files folder's skybox.dff");
+    app.add_option("--size", sizeText, "preview size, WxH")->type_name("WxH")->capture_default_str();
+    app.add_option("--dome", run.dome, "a model file to use as the dome instead of the files folder's skybox.dff")
+        ->type_name("FILE");
     app.add_flag("--check", check, "check the manifest and the settings file the way the module reads them, and exit");
 
     try {

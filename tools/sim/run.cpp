@@ -393,9 +393,10 @@ int RunSimulation(const RunOptions& o, const Scenario& scenario) {
     }
     if (!LoadModule(files, settings, &error)) return Fail(error);
     if (!ModuleDome()) {
-        return Fail("the module could not take a dome from " +
-                    (o.dome.empty() ? JoinPath(SkyFolder(o.files), "skybox.dff") : o.dome) +
-                    " (no clump with an atomic)");
+        // Bad input found only once the module has read it.
+        Fail("the module could not take a dome from " +
+             (o.dome.empty() ? JoinPath(SkyFolder(o.files), "skybox.dff") : o.dome) + " (no clump with an atomic)");
+        return 2;
     }
     int added = 0;
     for (int i = qrv_call_find(0, "WriteValue"); i >= 0; i = qrv_call_find(i + 1, "WriteValue")) added++;
@@ -409,7 +410,7 @@ int RunSimulation(const RunOptions& o, const Scenario& scenario) {
     std::vector<bool> taken(previews.size(), false);
     std::vector<std::string> written;
     std::vector<Thumb> thumbs;
-    const int thumbs_wanted = (int)std::min<long>(kContactFrames, frames);
+    const int thumbsWanted = (int)std::min<long>(kContactFrames, frames);
     const int tw = std::max(8, o.width * 2 / 5), th = std::max(8, o.height * 2 / 5);
 
     GameState s;
@@ -464,7 +465,7 @@ int RunSimulation(const RunOptions& o, const Scenario& scenario) {
             if (!WritePng(path, image, &error)) return Fail(error);
             written.push_back(path);
         }
-        if ((int)thumbs.size() < thumbs_wanted && frame >= (long)thumbs.size() * frames / thumbs_wanted) {
+        if ((int)thumbs.size() < thumbsWanted && frame >= (long)thumbs.size() * frames / thumbsWanted) {
             Thumb t;
             t.image = RenderSky(draws, day, s.farClip, tw, th);
             t.state = s;

@@ -23,8 +23,8 @@ struct RunOptions {
     bool progress = true;
 };
 
-// Runs the scenario and writes the outputs; the process exit status (0 on success), with one
-// error line on stderr otherwise.
+// Runs the scenario and writes the outputs; the process exit status: 0 on success, 2 for input the
+// module cannot use, 1 when an output cannot be made; one error line on stderr when not 0.
 int RunSimulation(const RunOptions& options, const Scenario& scenario);
 
 // The run's frame count for these options and scenario.

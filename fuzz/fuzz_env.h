@@ -70,14 +70,10 @@ public:
     // one of the hard values (0, -0, NaN, infinities, extremes, values at the module's
     // thresholds), sometimes any bit pattern.
     float Float(float lo, float hi);
-    // `n` bytes (fewer at the end) as a string; NUL bytes cut it, as they cut a C string.
+    // `n` bytes (fewer at the end); handed on as c_str(), a NUL among them ends the text there.
     std::string Bytes(size_t n);
     // A string of length U8(), or of U16() % 1024 when that byte is 255.
     std::string String();
-    const uint8_t* Rest(size_t* size) const {
-        *size = Left();
-        return p_;
-    }
 
 private:
     const uint8_t* p_;

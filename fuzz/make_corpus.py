@@ -279,6 +279,10 @@ def frame_seeds():
                                                              day_night=NAN, passes=[0, 7])]),
         "infinities": frame_seed(0x01, 1700000000, [step(timer=(INF, 1.0), passes=[10]), step(timer=(1.0, NINF)),
                                                      step(far=INF), step(wind=FMAX), step(gate=INF, passes=[1])]),
+        # Time passed at a time step of 1e7 after a frame drew the sky: the drawn slots turn past
+        # 1e10 degrees in one call.
+        "huge-time-step": frame_seed(0x01, 1700000000, [step(), step(timer=(1e7, 1.0), gate=200.0,
+                                                                      passes=[0xFFFFFFFF]), step()]),
         "extreme-colours": frame_seed(0x01, 1700000000, [step(colours=[-32768, 32767, -1, 300, 0, 255], day_night=1.0)]),
         "tunables": frame_seed(0x01, 1700000000, [step(day_night=0.5), step()], fog_type=7,
                                tunables=[0.0012, 0.002, 0.0002, -0.4, 0.0, 0.4, 0.8, 0.05, 2.5, 1.0, -0.8, 0.006]),

@@ -25,15 +25,23 @@ static bool IsNonZero(float value)
     return value < 0.0f || value > 0.0f;
 }
 
-// Brings a rotation back to at most 360 degrees by whole turns. A value so large that a turn no
-// longer changes it would never come down; it is left as it is.
+// Brings a rotation back to at most 360 degrees by whole turns, one at a time. From about 8.6e9 on
+// 360 is less than half a unit in the value's last place, so a turn no longer changes it and the
+// loop would never end: then the largest 360 * 2^n not above the value is taken off at once, which
+// is exact (the result is less than half the value). Infinity stays as it is.
 static void WrapRotation(SkyboxSlot* slot)
 {
     float rotation = slot->rotation;
     while (rotation > 360.0f) {
         float turned = rotation - 360.0f;
-        if (turned == rotation)
-            break;
+        if (turned == rotation) {
+            if (!(rotation <= FLT_MAX))
+                break;
+            float turns = 360.0f;
+            while (turns * 2.0f <= rotation)
+                turns = turns * 2.0f;
+            turned = rotation - turns;
+        }
         rotation = turned;
     }
     slot->rotation = rotation;

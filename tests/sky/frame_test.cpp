@@ -425,6 +425,23 @@ TEST_P(FrameTable, MatchesTheModel) {
 INSTANTIATE_TEST_SUITE_P(Sky, FrameTable, ::testing::ValuesIn(kFrameCases),
                          [](const ::testing::TestParamInfo<FrameCase>& info) { return info.param.name; });
 
+// Rotations so large that one turn no longer changes the float still come down to a whole
+// angle, and infinity stays infinite, instead of the frame never ending. (The model is left out:
+// it turns one turn at a time.)
+TEST_F(SkyFixture, HugeRotationsWrapAndTheFrameEnds) {
+    Frame();
+    Tunable<float>(*this, "cloudsRotationSpeed") = 0.0f;
+    Tunable<float>(*this, "starsRotationSpeed") = 0.0f;
+    HoldRotation(*this, 0, 1.0e10f);
+    HoldRotation(*this, 20, INFINITY);
+    game.Apply();
+    gtasa_run_clouds();
+    SkyState s = ReadState();
+    EXPECT_GE(s.rotation[0], 0.0f);
+    EXPECT_LE(s.rotation[0], 360.0f);
+    EXPECT_EQ(INFINITY, s.rotation[20]);
+}
+
 // ---- The slot refresh, with the test's clock and generator ----
 
 class SkySlotRefresh : public SkyFixture {

@@ -2,6 +2,7 @@
 // objects with virtual tables of their own (declared here from the slot numbers alone, so a
 // wrong slot in the module lands on a slot that aborts), loads the game and a module as the
 // loader does, and records everything the module asked of it.
+#include "common/copy_cut.h"
 #include "standin/log.h"
 #include "standin/qrv.h"
 
@@ -26,13 +27,6 @@ const char kGameLibrary[] = "libGTASA.so";
 
 std::deque<QrvCall> g_calls;  // a deque: records stay in place while more are added
 
-void CopyCut(char* dst, size_t size, const char* src) {
-    if (!src) src = "";
-    size_t n = strlen(src);
-    if (n >= size) n = size - 1;
-    memcpy(dst, src, n);
-    dst[n] = '\0';
-}
 
 // Starts a record; the caller completes it with the result.
 QrvCall& Record(const char* op, const char* s0 = nullptr, const char* s1 = nullptr,

@@ -1,6 +1,7 @@
 // liblog.so: the stand-in Android log. Records each message with its priority and tag, and, for
 // the simulator, prints it. Also owns the one sequence counter shared by every stand-in, so that
 // events of the loader, the game and the log can be put in the order they happened.
+#include "common/copy_cut.h"
 #include "standin/log.h"
 
 #include <atomic>
@@ -15,13 +16,6 @@ std::atomic<int> g_seq{0};
 std::deque<StandinLogLine> g_lines;
 bool g_echo = false;
 
-void CopyCut(char* dst, size_t size, const char* src) {
-    if (!src) src = "";
-    size_t n = strlen(src);
-    if (n >= size) n = size - 1;
-    memcpy(dst, src, n);
-    dst[n] = '\0';
-}
 
 }  // namespace
 

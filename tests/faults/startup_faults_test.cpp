@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "game_bindings.h"
 #include "harness.h"
 #include "session.h"
 
@@ -20,46 +21,7 @@ namespace {
 using faults::RunSession;
 using faults::Session;
 
-const char* const kSymbols[38] = {
-    "TheCamera",
-    "_Z27AtomicDefaultRenderCallBackP8RpAtomic",
-    "_ZN6CTimer13ms_fTimeScaleE",
-    "_ZN6CTimer12ms_fTimeStepE",
-    "_ZN8CWeather14UnderWaternessE",
-    "_ZN8CWeather18InterpolationValueE",
-    "_ZN8CWeather4WindE",
-    "_ZN8CWeather14NewWeatherTypeE",
-    "_ZN8CWeather14OldWeatherTypeE",
-    "_ZN8CWeather17ForcedWeatherTypeE",
-    "_ZN6CClock19ms_nGameClockMonthsE",
-    "_ZN10CTimeCycle16m_bExtraColourOnE",
-    "_ZN10CTimeCycle20m_CurrentStoredValueE",
-    "_ZN8CWeather13WeatherRegionE",
-    "_ZN10CTimeCycle16m_CurrentColoursE",
-    "_ZN10CTimeCycle13m_VectorToSunE",
-    "_ZN6CCheat15m_aCheatsActiveE",
-    "_Z12RwStreamOpen12RwStreamType18RwStreamAccessTypePKv",
-    "_Z17RwStreamFindChunkP8RwStreamjPjS1_",
-    "_Z17RpClumpStreamReadP8RwStream",
-    "_Z13RwStreamCloseP8RwStreamPv",
-    "_Z14GetFirstAtomicP7RpClump",
-    "_Z13RwFrameCreatev",
-    "_Z16RpAtomicSetFrameP8RpAtomicP7RwFrame",
-    "_ZN18CVisibilityPlugins21RenderAtomicWithAlphaEP8RpAtomici",
-    "_Z20RwFrameUpdateObjectsP7RwFrame",
-    "_Z18GetDayNightBalancev",
-    "_Z16RwFrameTranslateP7RwFramePK5RwV3d15RwOpCombineType",
-    "_Z12RwFrameScaleP7RwFramePK5RwV3d15RwOpCombineType",
-    "_Z13RwFrameRotateP7RwFramePK5RwV3df15RwOpCombineType",
-    "_ZN22TextureDatabaseRuntime4LoadEPKcb21TextureDatabaseFormat",
-    "_ZN22TextureDatabaseRuntime8RegisterEPS_",
-    "_ZN22TextureDatabaseRuntime10UnregisterEPS_",
-    "_ZN22TextureDatabaseRuntime10GetTextureEPKc",
-    "_Z21DeActivateDirectionalv",
-    "_Z17SetAmbientColoursP10RwRGBAReal",
-    "_Z14SetFullAmbientv",
-    "_Z16RwRenderStateSet13RwRenderStatePv",
-};
+
 
 struct StartupFault {
     std::string name;
@@ -72,9 +34,11 @@ void PrintTo(const StartupFault& f, std::ostream* os) { *os << f.name; }
 
 std::vector<StartupFault> StartupFaults() {
     std::vector<StartupFault> faults;
-    for (const char* symbol : kSymbols)
+    for (const Binding& binding : kGameBindings) {
+        const char* symbol = binding.symbol;
         faults.push_back({std::string("Missing") + (symbol[0] == '_' ? symbol + 1 : symbol),
                           [](const char* s) { qrv_fault_symbol_missing(s); }, symbol, symbol});
+    }
     faults.push_back({"LibraryBaseZero", [](const char*) { qrv_fault_library_base_zero(1); }, nullptr,
                       "libGTASA.so"});
     faults.push_back({"LibraryHandleNull", [](const char*) { qrv_fault_library_handle_null(1); }, nullptr,

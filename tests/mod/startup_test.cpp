@@ -7,56 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "game_bindings.h"
 #include "harness.h"
 #include "sdk/sdk.h"
 
 namespace {
 
-struct Binding {
-    const char* symbol;  // looked up exactly so
-    const char* global;  // the module global that receives the address
-};
 
-const Binding bindings[38] = {
-    {"TheCamera", "TheCamera"},
-    {"_Z27AtomicDefaultRenderCallBackP8RpAtomic", "AtomicDefaultRenderCallBack"},
-    {"_ZN6CTimer13ms_fTimeScaleE", "ms_fTimeScale"},
-    {"_ZN6CTimer12ms_fTimeStepE", "ms_fTimeStep"},
-    {"_ZN8CWeather14UnderWaternessE", "UnderWaterness"},
-    {"_ZN8CWeather18InterpolationValueE", "InterpolationValue"},
-    {"_ZN8CWeather4WindE", "Wind"},
-    {"_ZN8CWeather14NewWeatherTypeE", "NewWeatherType"},
-    {"_ZN8CWeather14OldWeatherTypeE", "OldWeatherType"},
-    {"_ZN8CWeather17ForcedWeatherTypeE", "ForcedWeatherType"},
-    {"_ZN6CClock19ms_nGameClockMonthsE", "ms_nGameClockMonths"},
-    {"_ZN10CTimeCycle16m_bExtraColourOnE", "m_bExtraColourOn"},
-    {"_ZN10CTimeCycle20m_CurrentStoredValueE", "m_CurrentStoredValue"},
-    {"_ZN8CWeather13WeatherRegionE", "WeatherRegion"},
-    {"_ZN10CTimeCycle16m_CurrentColoursE", "m_CurrentColours"},
-    {"_ZN10CTimeCycle13m_VectorToSunE", "m_VectorToSun"},
-    {"_ZN6CCheat15m_aCheatsActiveE", "m_aCheatsActive"},
-    {"_Z12RwStreamOpen12RwStreamType18RwStreamAccessTypePKv", "RwStreamOpen"},
-    {"_Z17RwStreamFindChunkP8RwStreamjPjS1_", "RwStreamFindChunk"},
-    {"_Z17RpClumpStreamReadP8RwStream", "RpClumpStreamRead"},
-    {"_Z13RwStreamCloseP8RwStreamPv", "RwStreamClose"},
-    {"_Z14GetFirstAtomicP7RpClump", "GetFirstAtomic"},
-    {"_Z13RwFrameCreatev", "RwFrameCreate"},
-    {"_Z16RpAtomicSetFrameP8RpAtomicP7RwFrame", "RpAtomicSetFrame"},
-    {"_ZN18CVisibilityPlugins21RenderAtomicWithAlphaEP8RpAtomici", "RenderAtomicWithAlpha"},
-    {"_Z20RwFrameUpdateObjectsP7RwFrame", "RwFrameUpdateObjects"},
-    {"_Z18GetDayNightBalancev", "GetDayNightBalance"},
-    {"_Z16RwFrameTranslateP7RwFramePK5RwV3d15RwOpCombineType", "RwFrameTranslate"},
-    {"_Z12RwFrameScaleP7RwFramePK5RwV3d15RwOpCombineType", "RwFrameScale"},
-    {"_Z13RwFrameRotateP7RwFramePK5RwV3df15RwOpCombineType", "RwFrameRotate"},
-    {"_ZN22TextureDatabaseRuntime4LoadEPKcb21TextureDatabaseFormat", "TextureDatabaseLoad"},
-    {"_ZN22TextureDatabaseRuntime8RegisterEPS_", "TextureDatabaseRegister"},
-    {"_ZN22TextureDatabaseRuntime10UnregisterEPS_", "TextureDatabaseUnregister"},
-    {"_ZN22TextureDatabaseRuntime10GetTextureEPKc", "TextureDatabaseGetTexture"},
-    {"_Z21DeActivateDirectionalv", "DeActivateDirectional"},
-    {"_Z17SetAmbientColoursP10RwRGBAReal", "SetAmbientColours"},
-    {"_Z14SetFullAmbientv", "SetFullAmbient"},
-    {"_Z16RwRenderStateSet13RwRenderStatePv", "RwRenderStateSet"},
-};
 
 // Every tweak on, so that a patch in an unbound game would show.
 const char kAllTweaksOn[] =
@@ -114,15 +71,15 @@ TEST_F(StartupTest, OnModPreLoadBindsEveryRowInTableOrder) {
     int previous = handles[0]->seq;
     EXPECT_GT(handles[0]->seq, bases[0]->seq);
     for (int i = 0; i < 38; ++i) {
-        SCOPED_TRACE(bindings[i].global);
-        EXPECT_STREQ(lookups[i]->str[0], bindings[i].symbol);
+        SCOPED_TRACE(kGameBindings[i].global);
+        EXPECT_STREQ(lookups[i]->str[0], kGameBindings[i].symbol);
         EXPECT_EQ(lookups[i]->arg[0], handles[0]->result);
         EXPECT_GT(lookups[i]->seq, previous);
         previous = lookups[i]->seq;
-        void* expected = qrv_game_symbol(bindings[i].symbol);
+        void* expected = qrv_game_symbol(kGameBindings[i].symbol);
         EXPECT_NE(expected, nullptr);
         EXPECT_EQ(lookups[i]->result, reinterpret_cast<uintptr_t>(expected));
-        EXPECT_EQ(h.Global<void*>(bindings[i].global), expected);
+        EXPECT_EQ(h.Global<void*>(kGameBindings[i].global), expected);
     }
     EXPECT_TRUE(h.Global<bool>("gameBound"));
 
@@ -136,7 +93,7 @@ TEST_F(StartupTest, OnModPreLoadBindsEveryRowInTableOrder) {
 TEST_F(StartupTest, TheTagIsCelestrovaBeforeTheFirstLookup) {
     // The module writes no line while all goes well; a missing symbol makes it write its one
     // error line, which shows the tag that was in place during the lookups.
-    qrv_fault_symbol_missing(bindings[0].symbol);
+    qrv_fault_symbol_missing(kGameBindings[0].symbol);
     ASSERT_TRUE(h.LoadAll());
     auto errors = ErrorLines();
     ASSERT_EQ(errors.size(), 1u);
@@ -214,14 +171,14 @@ protected:
 };
 
 TEST_P(SymbolMissingTest, AllLookupsMadeNoHookNoPatchAndOneErrorLineNamingIt) {
-    const Binding& missing = bindings[GetParam()];
+    const Binding& missing = kGameBindings[GetParam()];
     h.WriteSettings(kAllTweaksOn);
     qrv_fault_symbol_missing(missing.symbol);
     ASSERT_TRUE(h.LoadAll());
 
     auto lookups = h.Calls("ResolveSymbol");
     ASSERT_EQ(lookups.size(), 38u);  // no tweak lookups either: an unbound game is not patched
-    for (int i = 0; i < 38; ++i) EXPECT_STREQ(lookups[i]->str[0], bindings[i].symbol);
+    for (int i = 0; i < 38; ++i) EXPECT_STREQ(lookups[i]->str[0], kGameBindings[i].symbol);
     EXPECT_EQ(lookups[GetParam()]->result, 0u);
     ExpectNoHookOrPatch();
     EXPECT_FALSE(h.Global<bool>("gameBound"));
@@ -243,6 +200,6 @@ TEST_P(SymbolMissingTest, AllLookupsMadeNoHookNoPatchAndOneErrorLineNamingIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRow, SymbolMissingTest, ::testing::Range(0, 38),
-                         [](const ::testing::TestParamInfo<int>& info) { return std::string(bindings[info.param].global); });
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(kGameBindings[info.param].global); });
 
 }  // namespace

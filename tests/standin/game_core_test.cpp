@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "game_bindings.h"
+
 #include "game/engine.h"
 #include "standin/gtasa.h"
 
@@ -35,50 +37,14 @@ std::vector<std::string> events_named(int kind) {
 }
 
 TEST_F(GameCore, ResolvesEverySymbolTheModuleLooksUp) {
-    static const char* const symbols[] = {
-        "TheCamera",
-        "_Z27AtomicDefaultRenderCallBackP8RpAtomic",
-        "_ZN6CTimer13ms_fTimeScaleE",
-        "_ZN6CTimer12ms_fTimeStepE",
-        "_ZN8CWeather14UnderWaternessE",
-        "_ZN8CWeather18InterpolationValueE",
-        "_ZN8CWeather4WindE",
-        "_ZN8CWeather14NewWeatherTypeE",
-        "_ZN8CWeather14OldWeatherTypeE",
-        "_ZN8CWeather17ForcedWeatherTypeE",
-        "_ZN6CClock19ms_nGameClockMonthsE",
-        "_ZN10CTimeCycle16m_bExtraColourOnE",
-        "_ZN10CTimeCycle20m_CurrentStoredValueE",
-        "_ZN8CWeather13WeatherRegionE",
-        "_ZN10CTimeCycle16m_CurrentColoursE",
-        "_ZN10CTimeCycle13m_VectorToSunE",
-        "_ZN6CCheat15m_aCheatsActiveE",
-        "_Z12RwStreamOpen12RwStreamType18RwStreamAccessTypePKv",
-        "_Z17RwStreamFindChunkP8RwStreamjPjS1_",
-        "_Z17RpClumpStreamReadP8RwStream",
-        "_Z13RwStreamCloseP8RwStreamPv",
-        "_Z14GetFirstAtomicP7RpClump",
-        "_Z13RwFrameCreatev",
-        "_Z16RpAtomicSetFrameP8RpAtomicP7RwFrame",
-        "_ZN18CVisibilityPlugins21RenderAtomicWithAlphaEP8RpAtomici",
-        "_Z20RwFrameUpdateObjectsP7RwFrame",
-        "_Z18GetDayNightBalancev",
-        "_Z16RwFrameTranslateP7RwFramePK5RwV3d15RwOpCombineType",
-        "_Z12RwFrameScaleP7RwFramePK5RwV3d15RwOpCombineType",
-        "_Z13RwFrameRotateP7RwFramePK5RwV3df15RwOpCombineType",
-        "_ZN22TextureDatabaseRuntime4LoadEPKcb21TextureDatabaseFormat",
-        "_ZN22TextureDatabaseRuntime8RegisterEPS_",
-        "_ZN22TextureDatabaseRuntime10UnregisterEPS_",
-        "_ZN22TextureDatabaseRuntime10GetTextureEPKc",
-        "_Z21DeActivateDirectionalv",
-        "_Z17SetAmbientColoursP10RwRGBAReal",
-        "_Z14SetFullAmbientv",
-        "_Z16RwRenderStateSet13RwRenderStatePv",
+    static const char* const cloudFunctions[] = {
         "_ZN7CClouds22VolumetricCloudsRenderEv",
         "_ZN7CClouds22RenderBottomFromHeightEv",
     };
     ASSERT_NE(game_handle(), nullptr) << dlerror();
-    for (const char* name : symbols) EXPECT_NE(game_symbol(name), nullptr) << name;
+    for (const Binding& binding : kGameBindings)
+        EXPECT_NE(game_symbol(binding.symbol), nullptr) << binding.symbol;
+    for (const char* name : cloudFunctions) EXPECT_NE(game_symbol(name), nullptr) << name;
 }
 
 // The values a test sets are where the module reads them: by symbol, at the documented offsets

@@ -110,17 +110,9 @@ struct RpClump {
     int numFrames;
 };
 
-// CPlaceable and CCamera of the game, as far as the sky reads them.
-struct CMatrix {
-    RwV3d right;
-    uint32_t flags;
-    RwV3d up;
-    uint32_t pad1;
-    RwV3d at;
-    uint32_t pad2;
-    RwV3d pos;  // 0x30
-    uint32_t pad3;
-};
+// CPlaceable and CCamera of the game, as far as the sky reads them. The game's matrix has
+// RenderWare's layout: position at 0x30.
+struct CMatrix : RwMatrix {};
 
 struct RwCamera {
     uint8_t pad[0x84];

@@ -525,4 +525,46 @@ TEST(SimAssets, TheSampleIsWhatItsGeneratorWrites) {
     }
 }
 
+// ---- Installed ----
+
+// Installed into a prefix, then moved elsewhere, the simulator plays the sample day with no option:
+// everything it needs lies relative to its own executable, nothing in the build or source tree.
+TEST(SimInstall, AMovedPrefixPlaysTheSampleDay) {
+    TempDir dir;
+    const std::string log = dir / "install.log";
+    const std::string install = std::string("'") + SIM_CMAKE + "' --install '" + SIM_BUILD_DIR + "' --prefix '" +
+                                (dir / "first") + "' >'" + log + "' 2>&1";
+    ASSERT_EQ(system(install.c_str()), 0) << Slurp(log);
+    ASSERT_EQ(rename((dir / "first").c_str(), (dir / "moved").c_str()), 0);
+    const std::string prefix = dir / "moved";
+    const std::string lib = prefix + "/" + SIM_INSTALL_LIBDIR + "/celestrova-sim/";
+    const std::string data = prefix + "/share/celestrova/";
+    for (const std::string& f :
+         {prefix + "/bin/celestrova-sim", prefix + "/bin/celestrova-sim-chart", lib + "libCelestrova.so",
+          lib + "libQRV.so", lib + "libGTASA.so", lib + "liblog.so", data + "files/texdb/celestrova/skyboxes.dat",
+          data + "files/texdb/celestrova/skybox.dff", data + "settings/Celestrova.SA", data + "scenarios/day.scn"})
+        EXPECT_TRUE(sim::IsReadableFile(f)) << f << " is not installed";
+    EXPECT_EQ(Slurp(data + "scenarios/day.scn"), Slurp(kAssets + "/scenarios/day.scn"));
+
+    const std::string program = prefix + "/bin/celestrova-sim";
+    system(("mkdir -p '" + (dir / "work") + "'").c_str());
+    Result help = Exec(program, {"--help"}, dir / "work");
+    ASSERT_EQ(help.status, 0) << help.err;
+    for (const std::string& shown : {"--files DIR=" + data + "files", "--settings DIR=" + data + "settings",
+                                     "--scenario FILE=" + data + "scenarios/day.scn", lib + "libCelestrova.so",
+                                     prefix + "/bin/celestrova-sim-chart"})
+        EXPECT_NE(help.out.find(shown), std::string::npos) << shown << "\n" << help.out;
+    EXPECT_EQ(help.out.find(SIM_BUILD_DIR), std::string::npos) << help.out;
+    EXPECT_EQ(help.out.find(CELESTROVA_SOURCE_DIR), std::string::npos) << help.out;
+
+    Result day = Exec(program, {}, dir / "work");
+    ASSERT_EQ(day.status, 0) << day.err;
+    EXPECT_EQ(day.out.find("celestrova-sim: frames 0 to 43199, clock 00:00:00 to 01:59:58 of day 2\n"), 0u) << day.out;
+    EXPECT_EQ(ReadCsv(dir / "work/out/sim/trace.csv").rows.size(), 24u * 60 * 30);
+    ExpectPng(dir / "work/out/sim/chart.png", 1600, 1120);
+    ExpectPng(dir / "work/out/sim/preview-0550.png", 640, 360);
+    Result check = Exec(program, {"--check"}, dir / "work");
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+}
+
 }  // namespace

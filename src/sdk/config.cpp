@@ -8,7 +8,6 @@
 #include <string.h>
 
 #include "loader/loader.h"
-#include "mod/mod.h"
 #include "sdk/sdk.h"
 
 ConfigEntry* Config::pLastEntry = nullptr;  // the latest entry Bind made

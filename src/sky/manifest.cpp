@@ -6,7 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "mod/mod.h"
+#include "loader/loader.h"
 #include "sky/sky.h"
 
 // Longest texture name the game's 32-byte name fields hold.

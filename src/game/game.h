@@ -77,7 +77,10 @@ enum RwRenderState : int32_t {
     rwRENDERSTATEFOGDENSITY = 17,
 };
 
-enum TextureDatabaseFormat : int32_t { DF_Default = 1 };
+// The game's texture database formats; the module only knows the one value it loads its own
+// database with, which the game's Load takes as it comes.
+enum TextureDatabaseFormat : int32_t {};
+const TextureDatabaseFormat SKY_DATABASE_FORMAT = (TextureDatabaseFormat)1;
 
 const uint32_t rwID_CLUMP = 0x10;
 const uint32_t rpGEOMETRYMODULATEMATERIALCOLOR = 0x40;

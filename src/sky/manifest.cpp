@@ -39,7 +39,7 @@ static bool ParseEntry(const char* line, int* index, char* name)
 
 void LoadSkyboxTextures()
 {
-    TextureDatabaseRuntime* database = TextureDatabaseLoad("celestrova", false, DF_Default);
+    TextureDatabaseRuntime* database = TextureDatabaseLoad("celestrova", false, SKY_DATABASE_FORMAT);
     if (database == nullptr)
         return;
     // Name lookups find textures only while the database is registered.

@@ -152,9 +152,12 @@ TEST_F(SkyInitHook, MakesTwentyOneSlotsAndTheDome) {
     EXPECT_STREQ("texdb/celestrova/skybox.dff", stream[0]->text);
     EXPECT_STREQ("findchunk", stream[1]->name);
     EXPECT_EQ(0x10, stream[1]->a);
+    EXPECT_EQ(0, stream[1]->c) << "the chunk's length is not asked for";
+    EXPECT_EQ(0, stream[1]->d) << "the chunk's version is not asked for";
     EXPECT_STREQ("clumpread", stream[2]->name);
     EXPECT_STREQ("close", stream[3]->name);
     EXPECT_EQ(stream[0]->a, stream[3]->a);
+    EXPECT_EQ(0, stream[3]->b) << "closed with null data";
     EXPECT_LT(EventsNamed(GE_TEXDB, "unregister").back()->seq, stream[0]->seq) << "textures, then the dome";
     ExpectDomeFrom(stream[2]);
     EXPECT_EQ(kDomeFormat | 0x40u, GeometryFlags(Atomic()));

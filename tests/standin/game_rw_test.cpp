@@ -155,7 +155,7 @@ TEST_F(GameRw, TextureIsFoundOnlyWhileItsDatabaseIsRegistered) {
     Write("texdb/testdb/broken.png", {1, 2, 3, 4, 5});
     Write("texdb/testdb/notes.txt", {'x'});
 
-    EXPECT_EQ(TextureDatabaseRuntime::Load("missing", false, DF_DXT), nullptr);
+    EXPECT_EQ(TextureDatabaseRuntime::Load("missing", true, DF_PVR), nullptr);
     TextureDatabaseRuntime* db = TextureDatabaseRuntime::Load("testdb", false, DF_DXT);
     ASSERT_NE(db, nullptr);
     EXPECT_EQ(TextureDatabaseRuntime::GetTexture("Alpha"), nullptr) << "loaded but not registered";
@@ -191,14 +191,14 @@ TEST_F(GameRw, TextureIsFoundOnlyWhileItsDatabaseIsRegistered) {
     struct Seen {
         const char* name;
         const char* text;
-        intptr_t a;
+        intptr_t a, b, c;
     };
     const Seen expected[] = {
-        {"load", "missing", 0},
-        {"load", "testdb", (intptr_t)db},
-        {"gettexture", "Alpha", 0},
-        {"register", "", (intptr_t)db},
-        {"gettexture", "ALPHA", (intptr_t)alpha},
+        {"load", "missing", 0, 1, DF_PVR},
+        {"load", "testdb", (intptr_t)db, 0, DF_DXT},
+        {"gettexture", "Alpha", 0, 0, 0},
+        {"register", "", (intptr_t)db, 0, 0},
+        {"gettexture", "ALPHA", (intptr_t)alpha, 0, 0},
     };
     int at = 0;
     for (const Seen& e : expected) {
@@ -208,6 +208,8 @@ TEST_F(GameRw, TextureIsFoundOnlyWhileItsDatabaseIsRegistered) {
         EXPECT_STREQ(event->name, e.name);
         EXPECT_STREQ(event->text, e.text);
         EXPECT_EQ(event->a, e.a) << e.name;
+        EXPECT_EQ(event->b, e.b) << e.name;
+        EXPECT_EQ(event->c, e.c) << e.name;
     }
     int unregister = gtasa_event_find(0, GE_TEXDB, "unregister");
     ASSERT_GE(unregister, 0);
@@ -244,7 +246,8 @@ TEST_F(GameRw, StreamOpensOnlyExistingFilesForReadingByName) {
     EXPECT_EQ(RwStreamOpen(rwSTREAMFILENAME, rwSTREAMREAD, "texdb/x"), nullptr) << "a folder";
     RwStream* stream = RwStreamOpen(rwSTREAMFILENAME, rwSTREAMREAD, "texdb/x/model.dff");
     ASSERT_NE(stream, nullptr);
-    EXPECT_TRUE(RwStreamClose(stream, nullptr));
+    int data = 0;
+    EXPECT_TRUE(RwStreamClose(stream, &data));
 
     int open = gtasa_event_find(0, GE_STREAM, "open");
     ASSERT_GE(open, 0);
@@ -253,6 +256,7 @@ TEST_F(GameRw, StreamOpensOnlyExistingFilesForReadingByName) {
     int close = gtasa_event_find(0, GE_STREAM, "close");
     ASSERT_GE(close, 0);
     EXPECT_EQ(gtasa_event_get(close)->a, (intptr_t)stream);
+    EXPECT_EQ(gtasa_event_get(close)->b, (intptr_t)&data) << "the second argument as given";
     EXPECT_EQ(gtasa_event_get(close - 1)->a, (intptr_t)stream) << "the last open gave it";
 }
 
@@ -298,6 +302,8 @@ TEST_F(GameRw, FindChunkSkipsWholeChunksAndAcceptsEvery3xVersion) {
         EXPECT_STREQ(event->name, "findchunk");
         EXPECT_EQ(event->a, 0x10);
         EXPECT_EQ(event->b, found);
+        EXPECT_EQ(event->c, (intptr_t)&length) << "the out-pointers as given";
+        EXPECT_EQ(event->d, (intptr_t)&version);
         RwStreamClose(stream, nullptr);
     }
 }

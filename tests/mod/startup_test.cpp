@@ -9,7 +9,7 @@
 
 #include "game_bindings.h"
 #include "harness.h"
-#include "sdk/sdk.h"
+#include "module_layouts.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Calls into the loaded module's SDK classes through their exported names. The suites do not
 // link the module: the stand-in loader opens it at run time, so every member is looked up by its
 // mangled name and called with the object as its first argument, as the C++ ABI passes it.
-// The class layouts come from the module's own header.
+// The class layouts are the suites' own (module_layouts.h).
 #pragma once
 
 #include <stdarg.h>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "sdk/sdk.h"
+#include "module_layouts.h"
 #include "standin/qrv.h"
 
 namespace sdk {

@@ -20,6 +20,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
+#include "bits.h"
 #include "dome_writer.h"
 #include "game/engine.h"
 #include "standin/gtasa.h"
@@ -76,16 +77,10 @@ protected:
     std::string root_;
 };
 
-uint32_t Word(const Bytes& b, size_t at) {
-    return (uint32_t)b[at] | (uint32_t)b[at + 1] << 8 | (uint32_t)b[at + 2] << 16 | (uint32_t)b[at + 3] << 24;
-}
-void SetWord(Bytes* b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; i++) (*b)[at + i] = (uint8_t)(v >> (8 * i));
-}
 void Append(Bytes* b, std::initializer_list<uint32_t> words) {
     for (uint32_t w : words) {
         b->resize(b->size() + 4);
-        SetWord(b, b->size() - 4, w);
+        SetWord(*b, b->size() - 4, w);
     }
 }
 
@@ -116,7 +111,7 @@ void InsertInto(Bytes* b, std::initializer_list<uint32_t> types, size_t offsetIn
     std::vector<size_t> headers = ChunkPath(*b, types);
     ASSERT_FALSE(headers.empty());
     b->insert(b->begin() + (long)(headers.back() + 12 + offsetInPayload), data.begin(), data.end());
-    for (size_t header : headers) SetWord(b, header + 4, Word(*b, header + 4) + (uint32_t)data.size());
+    for (size_t header : headers) SetWord(*b, header + 4, Word(*b, header + 4) + (uint32_t)data.size());
 }
 
 // The payload sizes of the chunk tree, each child adding 12 and its payload; s(n) is a string's.
@@ -541,7 +536,7 @@ TEST_F(GameRw, FramesTakeTheirParentsTransform) {
 TEST_F(GameRw, OlderGeometryCarriesSurfaceProperties) {
     Bytes dome = BuildDomeModel(8, "sky");
     const uint32_t stamp33 = 0x0C02FFFF;  // 3.3.0.2
-    SetWord(&dome, ChunkPath(dome, {0x10, 0x1A, 0x0F, 0x01}).back() + 8, stamp33);
+    SetWord(dome, ChunkPath(dome, {0x10, 0x1A, 0x0F, 0x01}).back() + 8, stamp33);
     EXPECT_EQ(ReadModel(dome), nullptr) << "twelve bytes short";
     Bytes surface;
     Append(&surface, {0x3F800000, 0, 0x3F800000});
@@ -596,7 +591,7 @@ TEST_F(GameRw, BrokenFilesGiveNoClump) {
     };
     for (const Case& c : cases) {
         Bytes broken = dome;
-        SetWord(&broken, c.at, c.value);
+        SetWord(broken, c.at, c.value);
         EXPECT_EQ(ReadModel(broken), nullptr) << c.what;
     }
     EXPECT_NE(ReadModel(dome), nullptr) << "the file unbroken";

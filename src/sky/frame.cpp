@@ -3,8 +3,8 @@
 // one function each.
 //
 // Every expression is evaluated in single precision in the order written, except the one wearing
-// off of increaseRot, which the game build evaluates in double precision; the build keeps the
-// bits equal on every target (no contraction, SSE on x86).
+// off of increaseRot, which is evaluated in double precision; the build keeps the bits equal on
+// every target (no contraction, SSE on x86).
 #include <float.h>
 #include <stdlib.h>
 #include <time.h>
@@ -102,8 +102,8 @@ static void FindWeatherSlots(SkyFrameValues* frame)
 static void WearOffSpeedUp()
 {
     if (increaseRot > 0.0f) {
-        // The game build's one double-precision expression: 0.08 squared in double, the time
-        // constant widened from single precision.
+        // The one double-precision expression: 0.08 squared in double, the step factor widened
+        // from single precision.
         increaseRot = (float)((double)increaseRot + ((double)*ms_fTimeStep * -0.006399999713897708) *
                                                         (double)SKY_STEP_FACTOR);
         if (increaseRot < 0.0f)

@@ -160,11 +160,16 @@ FrameCase Slot1Weather(uint16_t oldWeather, uint16_t newWeather, std::vector<std
             [drawn](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(drawn, WeatherTextures(f)); }};
 }
 
-// The slots of weathers 0 and 3 and the stars after one frame that turns weather 0 on from the
-// first frame, refreshes slot 3 to 42.428112 and slot 20 to 30 degrees.
+// A frame from weather 0 to weather 3 (whose slot is refreshed to 42.428112, slot 20 to 30
+// degrees) with what `setup` changes, and the three slots' rotations after it.
 FrameCase Turned(const char* name, std::function<void(SkyFixture&)> setup, uint32_t slot0, uint32_t slot3,
                  uint32_t slot20) {
-    return {name, setup, [=](SkyFixture& f, const ModelFrame&) {
+    auto fromWeather0To3 = [setup](SkyFixture& f) {
+        f.game.oldWeather = 0;
+        f.game.newWeather = 3;
+        setup(f);
+    };
+    return {name, fromWeather0To3, [=](SkyFixture& f, const ModelFrame&) {
                 EXPECT_FLOAT_BITS(FloatOf(slot0), Rotation(f, 0));
                 EXPECT_FLOAT_BITS(FloatOf(slot3), Rotation(f, 3));
                 EXPECT_FLOAT_BITS(FloatOf(slot20), Rotation(f, 20));
@@ -417,8 +422,6 @@ const FrameCase kFrameCases[] = {
     Turned("SkySpinCheat",
            [](SkyFixture& f) {
                f.game.cheat19 = 1;
-               f.game.oldWeather = 0;
-               f.game.newWeather = 3;
                SetIncreaseRot(f, 0.75f);
            },
            0x422F0B9Bu, 0x422EEBDDu, 0x41F9E5D5u),  // 43.761333, 43.730335, 31.237223
@@ -429,8 +432,6 @@ const FrameCase kFrameCases[] = {
            [](SkyFixture& f) {
                f.game.wind = 2.5f;
                f.game.timeScale = 0.5f;
-               f.game.oldWeather = 0;
-               f.game.newWeather = 3;
                SetIncreaseRot(f, 0.25f);
            },
            0x422A9177u, 0x422A9022u, 0x41F198ABu),  // 42.642056, 42.640755, 30.199545
@@ -439,8 +440,6 @@ const FrameCase kFrameCases[] = {
            [](SkyFixture& f) {
                Tunable<uint8_t>(f, "windStrengthAffectsRotation") = 0;
                f.game.wind = 2.5f;
-               f.game.oldWeather = 0;
-               f.game.newWeather = 3;
            },
            0x4229B86Fu, 0x4229B71Bu, 0x41F00034u),  // 42.430111, 42.428814, 30.0001
     // Slot 20 turns as the previous weather and as the stars: 30 + 0.001 + 0.0001 = 30.0011;

@@ -9,6 +9,10 @@
 const int SKYBOX_SLOT_COUNT = 21;
 const int STARS_SLOT = 20;  // also the slot of weather type 20
 
+// The game's time step counts 50 Hz ticks while the sky's rates are per 30 fps frame: every
+// increment that follows the time step is scaled by this 50/30.
+const float SKY_STEP_FACTOR = 1.6666666f;
+
 struct SkyboxSlot {
     bool inUse;          // drawn in the current frame; consumed by the next frame's refresh
     RwTexture* texture;  // not owned; null when the manifest gives none or it was not found

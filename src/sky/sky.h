@@ -9,8 +9,8 @@
 const int SKYBOX_SLOT_COUNT = 21;
 const int STARS_SLOT = 20;  // also the slot of weather type 20
 
-// The game's time step counts 50 Hz ticks while the sky's rates are per 30 fps frame: every
-// increment that follows the time step is scaled by this 50/30.
+// Every increment that follows the game's time step (1 for a 50 Hz tick) is scaled by 50/30 as
+// well, the time step of one frame at 30 fps: the sky's speeds are tuned with that factor in.
 const float SKY_STEP_FACTOR = 1.6666666f;
 
 struct SkyboxSlot {

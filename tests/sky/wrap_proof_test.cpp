@@ -177,7 +177,13 @@ TEST(Wrap, BinadeCrossingsAndWholeTurnsWrapAsTheLoopEnds) {
     std::vector<float> values;
     for (int e = 9; e <= 33; ++e) {
         uint32_t bottom = Bits(ldexpf(1.0f, e));
-        for (uint32_t d = 0; d < 40; ++d) {
+        // The loop costs 2^e / 360 turns a value: fewer of the high ones under an emulator.
+#if CELESTROVA_WRAP_EXHAUSTIVE
+        const uint32_t near = 40;
+#else
+        const uint32_t near = e < 28 ? 12 : 3;
+#endif
+        for (uint32_t d = 0; d < near; ++d) {
             values.push_back(FromBits(bottom + d));
             if (e <= 32) values.push_back(FromBits(bottom - 1 - d));
         }

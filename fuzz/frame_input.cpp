@@ -210,8 +210,9 @@ void Run(const uint8_t* data, size_t size) {
     if (header & 0x20) {
         for (FloatTunable& t : g_floats) *t.value = fed.Note(in.Float(t.lo, t.hi));
     }
-    time_t second = static_cast<time_t>(in.U32());
-    SetClock(second);
+    // A 32-bit clock, as on the phone: past 2^31 - 1 it goes on at the most negative second.
+    uint32_t second = in.U32();
+    SetClock(static_cast<time_t>(second));
 
     Shadow shadow = {0.0f, 0.0f, 0.0f, {60, 90, 140, 110, 140, 180}, true};
     for (int step = 0; step < kMaxSteps && !in.Empty(); ++step) {
@@ -271,7 +272,7 @@ void Run(const uint8_t* data, size_t size) {
         }
         if (mask & 0x8000) {
             second += in.U8();
-            SetClock(second);
+            SetClock(static_cast<time_t>(second));
         }
 
         RenderFrame();

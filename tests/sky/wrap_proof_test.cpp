@@ -269,10 +269,14 @@ TEST(Wrap, NanInfinitiesAndValuesUpTo360AreLeftAlone) {
     for (float x : kept) EXPECT_SAME_BITS(x, WrappedRotation(x), x);
     // A slot's NaN keeps its bits, a signalling one too.
     for (uint32_t nan : {0x7FC00000u, 0xFFC00000u, 0x7F800001u, 0x7FFFFFFFu}) {
-        SkyboxSlot slot = {true, nullptr, FromBits(nan)};
+        // Bits copied in and out: on x86-32 a float returned from a call would be quieted.
+        SkyboxSlot slot = {true, nullptr, 0.0f};
+        memcpy(&slot.rotation, &nan, sizeof nan);
         WrapRotation(&slot);
-        EXPECT_EQ(nan, Bits(slot.rotation));
-        EXPECT_TRUE(isnan(WrappedRotation(FromBits(nan))));
+        uint32_t after;
+        memcpy(&after, &slot.rotation, sizeof after);
+        EXPECT_EQ(nan, after);
+        EXPECT_TRUE(isnan(WrappedRotation(slot.rotation)));
     }
 }
 

@@ -174,7 +174,9 @@ def run_worst(driver, corpora, valgrind, workdir):
         entry = worst.setdefault(kind, [0, -1, ""])
         entry[0] += 1
         if counted > entry[1]:
-            entry[1:] = [counted, "%s, frame %s" % (where, int(step) + 1)]
+            module = sum(v for k, v in by_object.items() if k not in C_LIBRARY)
+            entry[1:] = [counted, "%s, frame %s (module %s, C library %s)" % (
+                where, int(step) + 1, fmt(module), fmt(counted - module))]
     return worst, (inputs[0] if inputs else 0)
 
 

@@ -27,6 +27,8 @@ STANDINS = ("libGTASA.so", "libQRV.so", "liblog.so")
 
 FRAME_BUDGET = 10_000
 TIME_HOOK_BUDGET = 1_000
+WORST_FRAME_BUDGET = 20_000  # any single frame, whatever the game values, the file or the clock
+WORST_TIME_HOOK_BUDGET = 1_000
 RESEED_REFERENCE = 100_000
 ARTIFACT_BUDGET = 64 * 1024
 
@@ -89,8 +91,11 @@ class Dump:
                 elif line.startswith("desc: Trigger:"):
                     self.trigger = line.split("Trigger:", 1)[1].strip()
 
-    def own_cost(self, owns):
-        """Cost of the functions `owns` accepts, and of the C library called from them, by object."""
+    def own_cost(self, owns, c_library_functions=()):
+        """Cost of the functions `owns` accepts, and of the C library called from them, by object.
+
+        A call to a function named in `c_library_functions` (a driver's stand-in for a C library
+        function that calls the real one) counts as the C library's, whatever object holds it."""
         by_object = {}
         excluded = 0
         for (ob, fn), cost in self.self_cost.items():
@@ -99,7 +104,9 @@ class Dump:
         for ob, fn, cob, cfn, cost in self.calls:
             if not owns(ob, fn) or owns(cob, cfn):
                 continue
-            if (cfn or "").startswith("__x86.get_pc_thunk"):
+            if cfn in c_library_functions:
+                by_object[C_LIBRARY[0]] = by_object.get(C_LIBRARY[0], 0) + cost
+            elif (cfn or "").startswith("__x86.get_pc_thunk"):
                 # The position-independent code's helper of the caller's own object.
                 by_object[base(cob)] = by_object.get(base(cob), 0) + cost
             elif base(cob) in C_LIBRARY:
@@ -133,6 +140,47 @@ def run_callgrind(driver, valgrind, workdir):
     if missing or not sections:
         sys.exit("instructions: no callgrind dump for %s" % (", ".join(missing) or "any section"))
     return sections, dumps
+
+
+def run_worst(driver, corpora, valgrind, workdir):
+    """Every frame and time hook of the worst-frame driver, each dumped on its own: per kind of
+    call, the number measured and the most one cost (module + C library), with where it was."""
+    out = os.path.join(workdir, "worst.out")
+    env = dict(os.environ, LD_BIND_NOW="1")
+    cmd = [valgrind, "--tool=callgrind", "-q", "--collect-atstart=no",
+           "--callgrind-out-file=" + out, driver] + list(corpora)
+    proc = subprocess.run(cmd, env=env, capture_output=True, text=True)
+    if proc.returncode != 0:
+        sys.exit("instructions: %s failed (%d):\n%s%s" % (" ".join(cmd), proc.returncode, proc.stdout[-2000:], proc.stderr[-2000:]))
+    calls = [line.split()[1:] for line in proc.stdout.splitlines() if line.startswith("call ")]
+    inputs = [int(line.split()[1]) for line in proc.stdout.splitlines() if line.startswith("inputs ")]
+    prefix = os.path.basename(out) + "."
+    numbers = sorted(int(e[len(prefix):]) for e in os.listdir(workdir)
+                     if e.startswith(prefix) and e[len(prefix):].isdigit())
+    if len(numbers) != len(calls) or not calls:
+        sys.exit("instructions: %d calls but %d callgrind dumps from %s" % (len(calls), len(numbers), driver))
+    worst = {}  # kind -> [calls, most, where]
+    for number, (kind, where, step) in zip(numbers, calls):
+        path = "%s.%d" % (out, number)
+        dump = Dump(path)
+        if not workdir_kept:
+            os.remove(path)
+        if not dump.trigger.startswith("Client Request: " + kind):
+            sys.exit("instructions: dump %s is not of a %s call" % (path, kind))
+        if where == "warm-up":
+            continue
+        by_object, _ = dump.own_cost(module_owns, c_library_functions=("time",))
+        counted = sum(by_object.values())
+        entry = worst.setdefault(kind, [0, -1, ""])
+        entry[0] += 1
+        if counted > entry[1]:
+            module = sum(v for k, v in by_object.items() if k not in C_LIBRARY)
+            entry[1:] = [counted, "%s, frame %s (module %s, C library %s)" % (
+                where, int(step) + 1, fmt(module), fmt(counted - module))]
+    return worst, (inputs[0] if inputs else 0)
+
+
+workdir_kept = False
 
 
 def run_allocations(driver):
@@ -180,7 +228,12 @@ def main():
     ap.add_argument("--strip", default="llvm-strip")
     ap.add_argument("--valgrind", default="valgrind")
     ap.add_argument("--keep", help="keep the callgrind dumps in this folder (for callgrind_annotate)")
+    ap.add_argument("--worst-driver", help="celestrova_worst_frame of a host32 build")
+    ap.add_argument("--frame-corpus", action="append", default=[],
+                    help="a folder of the frame fuzz target's inputs for the worst-frame driver")
     args = ap.parse_args()
+    global workdir_kept
+    workdir_kept = bool(args.keep)
 
     for tool in (args.valgrind,) + ((args.strip,) if args.artifact else ()):
         if not shutil.which(tool):
@@ -194,6 +247,9 @@ def main():
                 os.remove(os.path.join(workdir, entry))
     try:
         sections, dumps = run_callgrind(args.driver, args.valgrind, workdir)
+        worst, worst_inputs = {}, 0
+        if args.worst_driver:
+            worst, worst_inputs = run_worst(args.worst_driver, args.frame_corpus, args.valgrind, workdir)
     finally:
         if not args.keep:
             shutil.rmtree(workdir, ignore_errors=True)
@@ -236,6 +292,19 @@ def main():
     instruction_row("OnModLoad, full settings file", "onmodload_full")
     instruction_row("OnModLoad, no settings file", "onmodload_none")
 
+    worst_notes = []
+    for kind, what, budget in (("frame", "worst single frame", WORST_FRAME_BUDGET),
+                               ("time_hook", "worst single time hook", WORST_TIME_HOOK_BUDGET)):
+        if not args.worst_driver:
+            continue
+        calls, most, where = worst.get(kind, [0, -1, "none measured"])
+        verdict = "PASS" if 0 <= most <= budget else "FAIL"
+        if verdict == "FAIL":
+            failed.append(what)
+        rows.append(("%s (%s inputs)" % (what, fmt(worst_inputs)), fmt(calls), "", "", fmt(most), "",
+                     "<= " + fmt(budget), verdict))
+        worst_notes.append("%s: %s" % (what, where))
+
     def allocation_row(what, names):
         calls = sum(allocations[n]["calls"] for n in names)
         module = sum(allocations[n]["module"] for n in names)
@@ -268,6 +337,10 @@ def main():
     print("-" * len(line))
     for r in rows:
         print("  ".join(str(v).ljust(widths[0]) if i == 0 else str(v).rjust(widths[i]) for i, v in enumerate(r)))
+    if worst_notes:
+        print("\nworst calls over the frame corpus and the crafted extremes (each call counted on its own):")
+        for note in worst_notes:
+            print("  " + note)
     if failed:
         print("\nbudgets missed: " + "; ".join(failed))
         return 1

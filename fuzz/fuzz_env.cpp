@@ -90,8 +90,11 @@ void WriteFile(const std::string& path, const void* data, size_t size) {
 
 void LoadModule(const Setup& setup) {
     FUZZ_CHECK(g_root.empty(), "the module is loaded once per process");
+    // Memory rather than disk where the machine has it: most targets write a file per input, and
+    // on a disk file system closing a rewritten file waits for it to be written out.
     const char* tmp = getenv("TMPDIR");
-    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/celestrova-fuzz-XXXXXX";
+    std::string folder = tmp && *tmp ? tmp : fs::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+    std::string templ = folder + "/celestrova-fuzz-XXXXXX";
     FUZZ_CHECK(mkdtemp(&templ[0]), "cannot make a folder from %s", templ.c_str());
     g_root = templ;
     atexit(RemoveRoot);

@@ -11,6 +11,7 @@
 
 #include "settings/settings.h"
 #include "sky/sky.h"
+#include "sky/wrap.h"
 
 float increaseRot = 0.0f;        // extra rotation speed, >= 0, fed by passing time
 float fogDensity = 0.0012f;      // fogDensityDefault's built-in value until the first frame
@@ -24,28 +25,6 @@ RwRGBAReal vecSkyColor = {1.0f, 1.0f, 1.0f, 1.0f};
 static bool IsNonZero(float value)
 {
     return value < 0.0f || value > 0.0f;
-}
-
-// Brings a rotation back to at most 360 degrees by whole turns, one at a time. From about 8.6e9 on
-// 360 is less than half a unit in the value's last place, so a turn no longer changes it and the
-// loop would never end: then the largest 360 * 2^n not above the value is taken off at once, which
-// is exact (the result is less than half the value). Infinity stays as it is.
-static void WrapRotation(SkyboxSlot* slot)
-{
-    float rotation = slot->rotation;
-    while (rotation > 360.0f) {
-        float turned = rotation - 360.0f;
-        if (turned == rotation) {
-            if (!(rotation <= FLT_MAX))
-                break;
-            float turns = 360.0f;
-            while (turns * 2.0f <= rotation)
-                turns = turns * 2.0f;
-            turned = rotation - turns;
-        }
-        rotation = turned;
-    }
-    slot->rotation = rotation;
 }
 
 // Slots not drawn last frame start afresh: the weather slots at one random angle per second of

@@ -474,21 +474,66 @@ TEST_P(FrameTable, MatchesTheModel) {
 INSTANTIATE_TEST_SUITE_P(Sky, FrameTable, ::testing::ValuesIn(kFrameCases),
                          [](const ::testing::TestParamInfo<FrameCase>& info) { return info.param.name; });
 
-// Rotations so large that one turn no longer changes the float still come down to a whole
-// angle, and infinity stays infinite, instead of the frame never ending. (The model is left out:
-// it turns one turn at a time.)
-TEST_F(SkyFixture, HugeRotationsWrapAndTheFrameEnds) {
+// Rotations far above a turn, as long time skips, wind or speeds set in the file leave them, come
+// back to the bits that taking off 360 one turn at a time leaves (worked out with that loop, in
+// single precision), in one frame; where a turn no longer changes the value (above 2^33) the
+// largest 360 * 2^n not above it is taken off until one does. (The model is left out: it turns
+// one turn at a time.)
+struct HugeRotationCase {
+    const char* name;
+    float rotation;
+    float expected;
+};
+
+const HugeRotationCase kHugeRotations[] = {
+    {"JustAbove360", 360.00003f, 3.0517578e-05f},
+    {"HalfDegreesBelow2Pow24", 1000000.5f, 280.5f},
+    {"WholeTurnsEndAt360", 16777080.0f, 360.0f},
+    {"TieAt2Pow27OddSignificand", 134217744.0f, 24.0f},
+    {"TieAt2Pow27EvenSignificand", 134217760.0f, 40.0f},
+    {"Binade2Pow27", 172335552.0f, 104.0f},
+    {"Binade2Pow28", 344671104.0f, 328.0f},
+    {"Binade2Pow29", 836444864.0f, 232.0f},
+    {"Binade2Pow30", 1084479232.0f, 168.0f},
+    {"Binade2Pow31", 4e9f, 296.0f},
+    {"Binade2Pow32", 8.5e9f, 296.0f},
+    {"LastValueATurnChanges", 8589934592.0f, 296.0f},
+    {"FirstValueATurnLeavesAlone", 8589935616.0f, 296.0f},
+    {"TenBillion", 1e10f, 296.0f},
+    {"Huge", 1e38f, 40.0f},
+    {"LargestFloat", std::numeric_limits<float>::max(), 0.0f},
+    {"Infinity", INFINITY, INFINITY},
+};
+
+void PrintTo(const HugeRotationCase& c, std::ostream* os) { *os << c.name; }
+
+class HugeRotation : public SkyFixture, public ::testing::WithParamInterface<HugeRotationCase> {};
+
+TEST_P(HugeRotation, WrapsInOneFrameToWhereTheTurnsEnd) {
+    const HugeRotationCase& c = GetParam();
     Frame();
     Tunable<float>(*this, "cloudsRotationSpeed") = 0.0f;
     Tunable<float>(*this, "starsRotationSpeed") = 0.0f;
-    HoldRotation(*this, 0, 1.0e10f);
-    HoldRotation(*this, 20, INFINITY);
+    HoldRotation(*this, 0, c.rotation);
+    HoldRotation(*this, 20, c.rotation);
     game.Apply();
     gtasa_run_clouds();
     SkyState s = ReadState();
-    EXPECT_GE(s.rotation[0], 0.0f);
-    EXPECT_LE(s.rotation[0], 360.0f);
-    EXPECT_EQ(INFINITY, s.rotation[20]);
+    EXPECT_FLOAT_BITS(c.expected, s.rotation[0]);
+    EXPECT_FLOAT_BITS(c.expected, s.rotation[20]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sky, HugeRotation, ::testing::ValuesIn(kHugeRotations),
+                         [](const ::testing::TestParamInfo<HugeRotationCase>& info) { return info.param.name; });
+
+TEST_F(SkyFixture, NanRotationKeepsItsBits) {
+    Frame();
+    Tunable<float>(*this, "cloudsRotationSpeed") = 0.0f;
+    Tunable<float>(*this, "starsRotationSpeed") = 0.0f;
+    HoldRotation(*this, 0, std::numeric_limits<float>::quiet_NaN());
+    game.Apply();
+    gtasa_run_clouds();
+    EXPECT_FLOAT_BITS(std::numeric_limits<float>::quiet_NaN(), ReadState().rotation[0]);
 }
 
 // ---- The slot refresh, with the test's clock and generator ----

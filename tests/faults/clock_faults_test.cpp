@@ -10,7 +10,7 @@
 
 #include "harness.h"
 #include "session.h"
-#include "sky/sky.h"
+#include "module_layouts.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <math.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -238,12 +239,58 @@ TEST(SimRun, AnyModelTheGameReadsCanBeTheDome) {
     ExpectPng(dir / "o/preview-0000.png", 48, 32);
 }
 
+// The angle a weather's sky starts at when it comes into view: the C library's generator seeded
+// with the calendar second, its value taken from 0..2^31 to 0..360 degrees.
+float StartAngle(unsigned second) {
+    srand(second);
+    return (float)rand() * (360.0f / 2147483648.0f);
+}
+
+float AngleApart(float a, float b) {
+    float d = fabsf(a - b);
+    return std::min(d, 360.0f - d);
+}
+
+TEST(SimRun, CalendarTimeIsTheClockTheModuleSees) {
+    TempDir dir;
+    // Two weathers come into view, at the last frame of second 2 and the first of second 3 (30
+    // frames a second); the settings hold every sky still at the angle it started at.
+    dir.Write("s.scn",
+              "0:00 weather 0 0\n"
+              "f89 weather 0 4 0.5\n"
+              "f90 weather 0 8 0.5\n");
+    dir.Write("settings/Celestrova.SA", "[Skybox]\nCloudsRotationSpeed = 0\nStarsRotationSpeed = 0\n");
+    auto run = [&](const std::string& seconds, const std::string& out) {
+        Result r = RunSim({"--scenario", "s.scn", "--settings", "settings", "--frames", "120", "--fps", "30",
+                           "--preview-times", "none", "--size", "32x32", "--calendar-time", seconds, "--out", out},
+                          dir.path());
+        EXPECT_EQ(r.status, 0) << r.err;
+        return ReadCsv(dir / (out + "/trace.csv"));
+    };
+    std::string first;
+    for (unsigned start : {1000000000u, 2000000000u}) {
+        SCOPED_TRACE(start);
+        Csv t = run(std::to_string(start), "o" + std::to_string(start));
+        ASSERT_EQ(t.rows.size(), 120u);
+        EXPECT_LT(AngleApart(atof(t.At(0, "old_rotation").c_str()), StartAngle(start)), 0.01f);
+        EXPECT_EQ(t.At(89, "new_texture"), "sky_overcast");
+        EXPECT_LT(AngleApart(atof(t.At(89, "new_rotation").c_str()), StartAngle(start + 2)), 0.01f);
+        EXPECT_EQ(t.At(90, "new_texture"), "sky_rainy");
+        EXPECT_LT(AngleApart(atof(t.At(90, "new_rotation").c_str()), StartAngle(start + 3)), 0.01f);
+        EXPECT_NE(t.At(0, "old_rotation"), first);
+        first = t.At(0, "old_rotation");
+    }
+    // The same calendar time, the same run, byte for byte.
+    run("1000000000", "again");
+    EXPECT_EQ(Slurp(dir / "again/trace.csv"), Slurp(dir / "o1000000000/trace.csv"));
+}
+
 TEST(SimRun, HelpListsTheOptions) {
     TempDir dir;
     Result r = RunSim({"--help"}, dir.path());
     EXPECT_EQ(r.status, 0);
     for (const char* o : {"--files", "--settings", "--scenario", "--out", "--hours", "--frames", "--fps",
-                          "--preview-times", "--size", "--check", "--help"})
+                          "--preview-times", "--size", "--calendar-time", "--check", "--help"})
         EXPECT_NE(r.out.find(o), std::string::npos) << o;
 }
 
@@ -299,6 +346,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"preview time", {"--preview-times", "06:00,25:00"}, "bad clock time \"25:00\""},
         BadInput{"fps", {"--fps", "0"}, "--fps"},
         BadInput{"hours and frames", {"--hours", "1"}, "excludes"},
+        BadInput{"calendar time below 0", {"--calendar-time", "-1"}, "--calendar-time must be a whole number"},
+        BadInput{"calendar time not a number", {"--calendar-time", "noon"}, "--calendar-time must be a whole number"},
+        BadInput{"calendar time not whole", {"--calendar-time", "1.5"}, "--calendar-time must be a whole number"},
+        BadInput{"calendar time past 32 bits", {"--calendar-time", "2147483648"}, "from 0 to 2147483647"},
+        BadInput{"calendar time running past 32 bits", {"--calendar-time", "2147483647"},
+                 "the run's last frame would see 2147483648"},
         BadInput{"unknown option", {"--colour"}, "--colour"}),
     [](const testing::TestParamInfo<BadInput>& info) {
         std::string n;

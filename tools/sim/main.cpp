@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "calendar.h"
 #include "check.h"
 #include "files.h"
 #include "run.h"
@@ -69,6 +70,15 @@ bool ParsePreviewTimes(const std::string& text, std::vector<int>* out, std::stri
     return true;
 }
 
+// A whole number of seconds since 1970 that the module's 32-bit clock can hold.
+bool ParseCalendarTime(const std::string& text, int64_t* out) {
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    int64_t value = strtoll(text.c_str(), nullptr, 10);
+    if (value > sim::kCalendarTimeMax) return false;
+    *out = value;
+    return true;
+}
+
 void OnSignal(int sig) {
     sim::RemovePendingOutputs();
     signal(sig, SIG_DFL);
@@ -88,6 +98,7 @@ int main(int argc, char** argv) {
     std::string scenarioPath = sim::JoinPath(assets, "scenarios/day.scn");
     std::string previewText = kDefaultPreviews;
     std::string sizeText = "640x360";
+    std::string calendarText;
     bool check = false;
 
     CLI::App app{"celestrova-sim: runs the real Celestrova module in a simulated game and shows the sky it draws.\n"
@@ -112,6 +123,10 @@ int main(int argc, char** argv) {
     app.add_option("--size", sizeText, "preview size, WxH")->type_name("WxH")->capture_default_str();
     app.add_option("--dome", run.dome, "a model file to use as the dome instead of the files folder's skybox.dff")
         ->type_name("FILE");
+    app.add_option("--calendar-time", calendarText,
+                   "the calendar time the module sees at frame 0, in seconds since 1970; it moves on a second every "
+                   "--fps frames (default: the real clock)")
+        ->type_name("SECONDS");
     app.add_flag("--check", check, "check the manifest and the settings file the way the module reads them, and exit");
 
     try {
@@ -124,6 +139,11 @@ int main(int argc, char** argv) {
     if (run.hours != -1.0 && !(run.hours > 0.0 && run.hours <= 24.0 * 365)) return Usage("--hours must be above 0");
     if (run.frames != -1 && run.frames <= 0) return Usage("--frames must be above 0");
     if (!ParseSize(sizeText, &run.width, &run.height)) return Usage("--size must be WxH, each 16 to 8192: " + sizeText);
+    if (app.count("--calendar-time")) {
+        if (!ParseCalendarTime(calendarText, &run.calendarTime))
+            return Usage("--calendar-time must be a whole number of seconds from 0 to " +
+                         std::to_string(sim::kCalendarTimeMax) + ": \"" + calendarText + "\"");
+    }
     std::string bad;
     if (!ParsePreviewTimes(previewText, &run.previewMinutes, &bad))
         return Usage("--preview-times: bad clock time \"" + bad + "\" (HH:MM)");
@@ -155,7 +175,13 @@ int main(int argc, char** argv) {
     std::string error;
     if (!sim::ReadScenario(scenarioPath, &scenario, &error)) return BadInput(error);
     if (!scenario.CheckOrder(run.fps, &error)) return BadInput(error);
-    if (sim::RunFrames(run, scenario) <= 0) return BadInput("the run has no frames: " + scenarioPath + " ends at once");
+    const long length = sim::RunFrames(run, scenario);
+    if (length <= 0) return BadInput("the run has no frames: " + scenarioPath + " ends at once");
+    const int64_t lastSecond = run.calendarTime >= 0 ? sim::CalendarTimeAt(run.calendarTime, run.fps, length - 1) : 0;
+    if (lastSecond > sim::kCalendarTimeMax)
+        return Usage("--calendar-time " + std::to_string(run.calendarTime) + ": the run's last frame would see " +
+                     std::to_string(lastSecond) + ", past the module's 32-bit clock (" +
+                     std::to_string(sim::kCalendarTimeMax) + " at most)");
     if (!sim::PrepareOutputDirectory(run.out, &error)) return BadInput(error);
     return sim::RunSimulation(run, scenario);
 }

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 
+#include "calendar.h"
 #include "daymodel.h"
 #include "files.h"
 #include "raster.h"
@@ -376,6 +377,9 @@ int RunSimulation(const RunOptions& o, const Scenario& scenario) {
     std::string error;
     const long frames = RunFrames(o, scenario);
 
+    if (o.calendarTime >= 0) FixCalendarTime(o.calendarTime, o.fps);
+    SetCalendarFrame(0);
+
     // The module reads its settings from a copy, so that keys it adds do not change the user's file.
     ScratchDir scratch;
     if (!scratch.Create(&error)) return Fail(error);
@@ -424,6 +428,7 @@ int RunSimulation(const RunOptions& o, const Scenario& scenario) {
     for (; frame < frames; frame++) {
         long skipped = 0;
         bool ended = false;
+        SetCalendarFrame(frame);
         s.clock = clockBase + (double)(frame - clockFrame) / o.fps;
         while (next < events.size() && events[next].FrameAt(o.fps) <= frame) {
             if (events[next].kind == EventKind::End) ended = true;

@@ -2,6 +2,8 @@
 // trace, chart, previews and contact sheet written into the output folder.
 #pragma once
 
+#include <stdint.h>
+
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@ struct RunOptions {
     long frames = -1;          // run length; -1: from --hours, the scenario's end, or a day
     double hours = -1.0;
     int fps = 30;              // frames per game minute
+    int64_t calendarTime = -1; // what the module's time() returns at frame 0; -1: the real clock
     std::vector<int> previewMinutes;  // clock times of the previews, minutes 0 to 1439
     int width = 640, height = 360;
     bool progress = true;

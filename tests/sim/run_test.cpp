@@ -187,6 +187,9 @@ TEST(SimRun, DefaultRunPlaysTheSampleDayAndWritesEveryOutput) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Entries(out), expected);
     EXPECT_NE(r.out.find(out.substr(cwd.path().size() + 1)), std::string::npos) << r.out;
+    // A game day, two hours of it skipped at once: the last frame is 23:59:58 of game time and
+    // shows 01:59:58 of the next day.
+    EXPECT_EQ(r.out.find("celestrova-sim: frames 0 to 43199, clock 00:00:00 to 01:59:58 of day 2\n"), 0u) << r.out;
 }
 
 TEST(SimRun, OptionsSetLengthSizeAndPreviewTimes) {
@@ -237,6 +240,57 @@ TEST(SimRun, AnyModelTheGameReadsCanBeTheDome) {
                    dir.path());
     ASSERT_EQ(r.status, 0) << r.err;
     ExpectPng(dir / "o/preview-0000.png", 48, 32);
+}
+
+// A length given on the command line is the run's length, before, at or past the scenario's end;
+// past it the game holds the state the scenario left. The closing line names the clock of the
+// first and the last frame played, as the trace's first and last rows show it.
+TEST(SimRun, TheLengthAskedForIsTheRunsLength) {
+    TempDir dir;
+    // One frame per game minute: the scenario ends at frame 60.
+    dir.Write("s.scn",
+              "0:00 clock 06:00\n"
+              "0:00 weather 4 4\n"
+              "0:00 wind 0.5\n"
+              "0:30 weather 8 8\n"
+              "1:00 end\n"
+              "1:00 wind 5\n"          // after the end: never applies
+              "1:30 weather 9 9\n");
+    const struct {
+        std::vector<std::string> length;
+        long frames;
+        const char* lastClock;  // of the last frame played, and the day when it is not the first
+        bool past;              // whether the run goes on past the scenario's end
+    } cases[] = {
+        {{}, 60, "06:59:00", false},
+        {{"--hours", "0.5"}, 30, "06:29:00", false},
+        {{"--frames", "30"}, 30, "06:29:00", false},
+        {{"--hours", "1"}, 60, "06:59:00", false},
+        {{"--frames", "60"}, 60, "06:59:00", false},
+        {{"--hours", "2"}, 120, "07:59:00", true},
+        {{"--frames", "90"}, 90, "07:29:00", true},
+        {{"--hours", "20"}, 1200, "01:59:00 of day 2", true},
+    };
+    for (const auto& c : cases) {
+        std::string what = c.length.empty() ? "no length" : c.length[0] + " " + c.length[1];
+        SCOPED_TRACE(what);
+        std::vector<std::string> args = {"--scenario", "s.scn", "--fps", "1", "--preview-times", "none", "--size",
+                                         "32x32", "--out", "o"};
+        args.insert(args.end(), c.length.begin(), c.length.end());
+        Result r = RunSim(args, dir.path());
+        ASSERT_EQ(r.status, 0) << r.err;
+        Csv t = ReadCsv(dir / "o/trace.csv");
+        ASSERT_EQ((long)t.rows.size(), c.frames);
+        EXPECT_EQ(t.rows.back()[0], std::to_string(c.frames - 1));
+        std::string closing = "celestrova-sim: frames 0 to " + std::to_string(c.frames - 1) + ", clock 06:00:00 to " +
+                              c.lastClock + "\n";
+        EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), closing) << r.out;
+        EXPECT_EQ(r.out.find("the scenario ends at frame 60;") != std::string::npos, c.past) << r.out;
+        // The scenario's last state, at the last frame and after its end.
+        EXPECT_EQ(t.At(t.rows.size() - 1, "old"), c.frames > 30 ? "8" : "4");
+        EXPECT_EQ(t.At(t.rows.size() - 1, "wind"), "0.5");
+        EXPECT_EQ(t.At(t.rows.size() - 1, "old_texture"), c.frames > 30 ? "sky_rainy" : "sky_overcast");
+    }
 }
 
 // The angle a weather's sky starts at when it comes into view: the C library's generator seeded
@@ -469,6 +523,48 @@ TEST(SimAssets, TheSampleIsWhatItsGeneratorWrites) {
                 << sub << "/" << f << " differs from what the generator writes";
         }
     }
+}
+
+// ---- Installed ----
+
+// Installed into a prefix, then moved elsewhere, the simulator plays the sample day with no option:
+// everything it needs lies relative to its own executable, nothing in the build or source tree.
+TEST(SimInstall, AMovedPrefixPlaysTheSampleDay) {
+    TempDir dir;
+    const std::string log = dir / "install.log";
+    const std::string install = std::string("'") + SIM_CMAKE + "' --install '" + SIM_BUILD_DIR + "' --prefix '" +
+                                (dir / "first") + "' >'" + log + "' 2>&1";
+    ASSERT_EQ(system(install.c_str()), 0) << Slurp(log);
+    ASSERT_EQ(rename((dir / "first").c_str(), (dir / "moved").c_str()), 0);
+    const std::string prefix = dir / "moved";
+    const std::string lib = prefix + "/" + SIM_INSTALL_LIBDIR + "/celestrova-sim/";
+    const std::string data = prefix + "/share/celestrova/";
+    for (const std::string& f :
+         {prefix + "/bin/celestrova-sim", prefix + "/bin/celestrova-sim-chart", lib + "libCelestrova.so",
+          lib + "libQRV.so", lib + "libGTASA.so", lib + "liblog.so", data + "files/texdb/celestrova/skyboxes.dat",
+          data + "files/texdb/celestrova/skybox.dff", data + "settings/Celestrova.SA", data + "scenarios/day.scn"})
+        EXPECT_TRUE(sim::IsReadableFile(f)) << f << " is not installed";
+    EXPECT_EQ(Slurp(data + "scenarios/day.scn"), Slurp(kAssets + "/scenarios/day.scn"));
+
+    const std::string program = prefix + "/bin/celestrova-sim";
+    system(("mkdir -p '" + (dir / "work") + "'").c_str());
+    Result help = Exec(program, {"--help"}, dir / "work");
+    ASSERT_EQ(help.status, 0) << help.err;
+    for (const std::string& shown : {"--files DIR=" + data + "files", "--settings DIR=" + data + "settings",
+                                     "--scenario FILE=" + data + "scenarios/day.scn", lib + "libCelestrova.so",
+                                     prefix + "/bin/celestrova-sim-chart"})
+        EXPECT_NE(help.out.find(shown), std::string::npos) << shown << "\n" << help.out;
+    EXPECT_EQ(help.out.find(SIM_BUILD_DIR), std::string::npos) << help.out;
+    EXPECT_EQ(help.out.find(CELESTROVA_SOURCE_DIR), std::string::npos) << help.out;
+
+    Result day = Exec(program, {}, dir / "work");
+    ASSERT_EQ(day.status, 0) << day.err;
+    EXPECT_EQ(day.out.find("celestrova-sim: frames 0 to 43199, clock 00:00:00 to 01:59:58 of day 2\n"), 0u) << day.out;
+    EXPECT_EQ(ReadCsv(dir / "work/out/sim/trace.csv").rows.size(), 24u * 60 * 30);
+    ExpectPng(dir / "work/out/sim/chart.png", 1600, 1120);
+    ExpectPng(dir / "work/out/sim/preview-0550.png", 640, 360);
+    Result check = Exec(program, {"--check"}, dir / "work");
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
 }
 
 }  // namespace

@@ -16,16 +16,10 @@
 #include "calendar.h"
 #include "check.h"
 #include "files.h"
+#include "locations.h"
 #include "run.h"
 #include "scenario.h"
 #include "session.h"
-
-#ifndef CELESTROVA_ASSETS_DIR
-#error "CELESTROVA_ASSETS_DIR must name the sample data"
-#endif
-#ifndef CELESTROVA_SIM_CHART
-#error "CELESTROVA_SIM_CHART must name the chart program"
-#endif
 
 namespace {
 
@@ -88,13 +82,15 @@ void OnSignal(int sig) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string assets = CELESTROVA_ASSETS_DIR;
+    const sim::Locations where = sim::FindLocations();
+    const std::string& assets = where.data;
+    sim::UseModule(where.module);
     sim::RunOptions run;
     run.files = sim::JoinPath(assets, "files");
     run.settings = sim::JoinPath(assets, "settings");
     run.out = "out/sim";
     const char* chartEnv = getenv("CELESTROVA_SIM_CHART");
-    run.chartProgram = chartEnv && *chartEnv ? chartEnv : CELESTROVA_SIM_CHART;
+    run.chartProgram = chartEnv && *chartEnv ? chartEnv : where.chart;
     std::string scenarioPath = sim::JoinPath(assets, "scenarios/day.scn");
     std::string previewText = kDefaultPreviews;
     std::string sizeText = "640x360";
@@ -102,7 +98,8 @@ int main(int argc, char** argv) {
     bool check = false;
 
     CLI::App app{"celestrova-sim: runs the real Celestrova module in a simulated game and shows the sky it draws.\n"
-                 "Without options it plays the sample day in " + assets + " and writes into out/sim/."};
+                 "Without options it plays the sample day in " + assets + " and writes into out/sim/.\n"
+                 "It loads the module " + where.module + " and draws the chart with " + run.chartProgram + "."};
     app.add_option("--files", run.files, "the game's files folder, holding texdb/celestrova/")
         ->type_name("DIR")
         ->capture_default_str();

@@ -69,7 +69,7 @@ public:
         if (!enabled_ || (done & 255) != 0) return;
         double t = Now();
         if (t - start_ < 1.0) return;
-        int percent = (int)(done * 100 / std::max(1L, total_));
+        int percent = (int)(done * 100LL / std::max(1L, total_));
         if (tty_) {
             if (t - last_ < 0.1) return;
             last_ = t;
@@ -424,14 +424,20 @@ int RunSimulation(const RunOptions& o, const Scenario& scenario) {
     const std::vector<ScenarioEvent>& events = scenario.events;
     Progress progress(frames, o.progress);
     double previousClock = -1.0;
+    long endFrame = -1;  // where the scenario ended, when the run goes on past it
     long frame = 0;
     for (; frame < frames; frame++) {
         long skipped = 0;
-        bool ended = false;
         SetCalendarFrame(frame);
         s.clock = clockBase + (double)(frame - clockFrame) / o.fps;
         while (next < events.size() && events[next].FrameAt(o.fps) <= frame) {
-            if (events[next].kind == EventKind::End) ended = true;
+            // A run asked to be longer than the scenario goes on with the game as the scenario
+            // left it; nothing after the end applies.
+            if (events[next].kind == EventKind::End) {
+                endFrame = frame;
+                next = events.size();
+                break;
+            }
             double before = s.clock;
             skipped += ApplyEvent(events[next], frame, o.fps, &s);
             if (s.clock != before) {
@@ -440,7 +446,6 @@ int RunSimulation(const RunOptions& o, const Scenario& scenario) {
             }
             next++;
         }
-        if (ended) break;
         if (frame == 0) startClock = s.clock;
         if (s.fading) {
             long into = frame - s.fadeStart;
@@ -470,7 +475,7 @@ int RunSimulation(const RunOptions& o, const Scenario& scenario) {
             if (!WritePng(path, image, &error)) return Fail(error);
             written.push_back(path);
         }
-        if ((int)thumbs.size() < thumbsWanted && frame >= (long)thumbs.size() * frames / thumbsWanted) {
+        if ((int)thumbs.size() < thumbsWanted && frame >= (long long)thumbs.size() * frames / thumbsWanted) {
             Thumb t;
             t.image = RenderSky(draws, day, s.farClip, tw, th);
             t.state = s;
@@ -494,12 +499,19 @@ int RunSimulation(const RunOptions& o, const Scenario& scenario) {
     std::string chart = JoinPath(o.out, "chart.png");
     if (!RunChart(o.chartProgram, tracePath, chart, title, &error)) return Fail(error);
 
-    printf("celestrova-sim: %ld frames, clock %s to %s\n", played, FormatClock(startClock).c_str(),
-           FormatClock(s.clock).c_str());
+    // The clock of the first and the last frame played, as in the trace's first and last rows.
+    std::string span = FormatClock(startClock) + " to " + FormatClock(s.clock);
+    const long lastDay = (long)floor(s.clock / 1440.0) + 1;
+    if (lastDay != (long)floor(startClock / 1440.0) + 1) span += " of day " + std::to_string(lastDay);
+    printf("celestrova-sim: frames 0 to %ld, clock %s\n", played - 1, span.c_str());
     printf("  trace    %s\n  chart    %s\n", tracePath.c_str(), chart.c_str());
     for (const std::string& w : written) printf("  picture  %s\n", w.c_str());
     for (size_t p = 0; p < previews.size(); p++) {
         if (!taken[p]) printf("  note: the clock never reached %02d:%02d, no preview\n", previews[p] / 60, previews[p] % 60);
+    }
+    if (endFrame >= 0) {
+        printf("  note: the scenario ends at frame %ld; its last state held for the %ld frames after it\n",
+               endFrame, played - endFrame);
     }
     if (added) {
         printf("  note: the module added %d settings missing from %s (see --check)\n", added,

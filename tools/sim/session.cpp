@@ -16,13 +16,11 @@
 #include "standin/log.h"
 #include "standin/qrv.h"
 
-#ifndef CELESTROVA_MODULE_PATH
-#error "CELESTROVA_MODULE_PATH must name the built module"
-#endif
-
 namespace sim {
 
 namespace {
+
+std::string g_module;
 
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
     remove(path);
@@ -82,16 +80,18 @@ bool MirrorSkyFolder(const std::string& sourceFiles, const std::string& dir,
     return ok;
 }
 
+void UseModule(const std::string& path) { g_module = path; }
+
 bool LoadModule(const std::string& filesFolder, const std::string& settingsFolder, std::string* error) {
     standin_log_set_echo(1);
     qrv_set_files_folder(filesFolder.c_str());
     qrv_set_settings_folder(settingsFolder.c_str());
-    if (!IsReadableFile(CELESTROVA_MODULE_PATH)) {
-        *error = std::string("the module is not built: ") + CELESTROVA_MODULE_PATH;
+    if (!IsReadableFile(g_module)) {
+        *error = "cannot read the module " + g_module;
         return false;
     }
-    if (!qrv_load_all(CELESTROVA_MODULE_PATH)) {
-        *error = std::string("the loader could not load ") + CELESTROVA_MODULE_PATH;
+    if (!qrv_load_all(g_module.c_str())) {
+        *error = "the loader could not load " + g_module;
         return false;
     }
     // The game's third initialisation stage, where the module takes its slots, textures and dome.

@@ -32,6 +32,8 @@ bool MirrorSkyFolder(const std::string& sourceFiles, const std::string& dir,
 // The path of the folder of sky files under a files folder.
 std::string SkyFolder(const std::string& files);
 
+// The module file LoadModule loads.
+void UseModule(const std::string& path);
 // Loads the module with the loader's folders set; false with a reason if it does not load.
 bool LoadModule(const std::string& filesFolder, const std::string& settingsFolder, std::string* error);
 // Address of an exported global of the module; null when absent.

@@ -7,15 +7,6 @@
 
 #include <string>
 
-// The module's slot record as laid out on a 32-bit build: one byte of drawn-mark, the texture
-// pointer, the rotation in degrees. Declared here from the outside, as the tests do.
-struct SkyWorld::SlotView {
-    uint8_t inUse;        // 0x00
-    uint8_t pad_0x01[3];
-    const void* texture;  // 0x04
-    float rotation;       // 0x08
-};
-
 namespace {
 
 const char kTexdb[] = "files/texdb/celestrova";
@@ -119,7 +110,7 @@ bool SkyWorld::Build() {
     configInit_ = ModuleFunction<void(void*)>("_ZN6Config4InitEv");
     configBindInt_ = ModuleFunction<void*(void*, const char*, int, const char*)>("_ZN6Config4BindEPKciS1_");
     void** cfg = static_cast<void**>(qrv_module_symbol("cfg"));
-    slots_ = static_cast<SlotView**>(qrv_module_symbol("aSkyboxes"));
+    slots_ = static_cast<SkyboxSlot**>(qrv_module_symbol("aSkyboxes"));
     if (!renderSkybox || !timeHook || !loadSkyboxTextures || !onModLoad || !configInit_ ||
         !configBindInt_ || !cfg || !*cfg || !slots_) {
         fprintf(stderr, "bench: the module lacks an entry, cfg or aSkyboxes\n");
@@ -158,8 +149,7 @@ bool SkyWorld::Build() {
     return true;
 }
 
-SkyWorld::SlotView* SkyWorld::Slot(int index) const {
-    static_assert(sizeof(void*) != 4 || offsetof(SlotView, rotation) == 8, "slot layout");
+SkyboxSlot* SkyWorld::Slot(int index) const {
     return slots_[index];
 }
 

@@ -11,6 +11,7 @@
 #include <stdint.h>
 
 #include "harness.h"
+#include "module_layouts.h"
 
 enum class Sky {
     // Night, one weather (old = new = 0), stars drawn: 2 passes, slots 0 and 20 marked, slots 1-19
@@ -79,12 +80,11 @@ public:
     ModuleHarness& Harness() { return harness_; }
 
 private:
-    struct SlotView;
-    SlotView* Slot(int index) const;
+    SkyboxSlot* Slot(int index) const;
     bool WriteFiles();
 
     ModuleHarness harness_;
-    SlotView** slots_ = nullptr;
+    SkyboxSlot** slots_ = nullptr;
     void* config_ = nullptr;          // the module's settings store, cfg
     void (*configInit_)(void*) = nullptr;
     void* (*configBindInt_)(void*, const char*, int, const char*) = nullptr;

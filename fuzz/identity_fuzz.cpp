@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckField("version", info->version, sizeof info->version, text[2], false);
     CheckField("author", info->author, sizeof info->author, text[3], false);
 
-    // The numbers, read from the cut text as the record's rules read them. Every attempt that
+    // The numbers, read from the cut text as the record's constructor reads them. Every attempt that
     // succeeds assigns all the numbers it names; when none does, no attempt assigned minor (each
     // assigned fewer than two values), so it keeps the zero of the storage.
     unsigned short n[4] = {0, 0, 0, 0};

@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     auto reg = reinterpret_cast<DatabaseFn*>(fuzz::GameSymbol("_ZN22TextureDatabaseRuntime8RegisterEPS_"));
     auto unreg = reinterpret_cast<DatabaseFn*>(fuzz::GameSymbol("_ZN22TextureDatabaseRuntime10UnregisterEPS_"));
     auto get = reinterpret_cast<GetTextureFn*>(fuzz::GameSymbol("_ZN22TextureDatabaseRuntime10GetTextureEPKc"));
-    TextureDatabaseRuntime* db = CachedLoad("celestrova", false, DF_Default);
+    TextureDatabaseRuntime* db = CachedLoad("celestrova", false, (TextureDatabaseFormat)1);
     FUZZ_CHECK(db, "the sample database does not load");
     reg(db);
     for (int i = 0; i < fuzz::kTextureCount; ++i) {

@@ -1,5 +1,6 @@
-// The binding to the game: libGTASA.so's load address and handle, and one global per game datum
-// or function the module uses, filled by symbol name through the loader.
+// The binding to the game: libGTASA.so's load address and handle, one global per game datum or
+// function the module uses, filled by symbol name through the loader, and the three globals
+// through which the hooked routines still run, filled by the loader when it hooks them.
 //
 // The table below is walked in its order; the module counts as bound only when every row
 // resolved, so that no hook or patch ever runs with a null binding.
@@ -7,7 +8,7 @@
 #include <string.h>
 
 #include "game/game.h"
-#include "mod/mod.h"
+#include "loader/loader.h"
 #include "sdk/sdk.h"
 
 uintptr_t pGTASA;  // load address of libGTASA.so; 0 until bound
@@ -54,6 +55,10 @@ void (*DeActivateDirectional)();
 void (*SetAmbientColours)(RwRGBAReal* colour);
 void (*SetFullAmbient)();
 int (*RwRenderStateSet)(RwRenderState state, void* value);
+
+uint32_t (*GameInit3)(void* arg);                // the game's own stage; null until hooked
+void (*RenderClouds)();                          // the game's own clouds; null until hooked
+uint32_t (*GameLogicPassTime)(uint32_t amount);  // the game's own time passing; null until hooked
 
 struct GameBinding {
     const char* symbol;  // mangled name, passed to the lookup exactly as written

@@ -1,5 +1,5 @@
 // The game as the module sees it: the RenderWare and game layouts it reads, the bound game data
-// and functions, and the hook installation.
+// and functions, and the hooked routines.
 //
 // Every layout holds only the fields the module touches, padding named by offset; the offsets are
 // those of the 32-bit game build and are asserted below on 32-bit builds.
@@ -77,7 +77,10 @@ enum RwRenderState : int32_t {
     rwRENDERSTATEFOGDENSITY = 17,
 };
 
-enum TextureDatabaseFormat : int32_t { DF_Default = 1 };
+// The game's texture database formats; the module only knows the one value it loads its own
+// database with, which the game's Load takes as it comes.
+enum TextureDatabaseFormat : int32_t {};
+const TextureDatabaseFormat SKY_DATABASE_FORMAT = (TextureDatabaseFormat)1;
 
 const uint32_t rwID_CLUMP = 0x10;
 const uint32_t rpGEOMETRYMODULATEMATERIALCOLOR = 0x40;
@@ -201,6 +204,3 @@ extern uint32_t (*GameLogicPassTime)(uint32_t amount);
 // Looks up libGTASA.so and every game datum and function; sets gameBound when all resolved,
 // else logs one error line naming what is missing.
 void BindGame();
-
-// Installs the three hooks in table order; only called when gameBound.
-void InstallGameHooks();

@@ -1,4 +1,5 @@
-// The mod loader's two interfaces, as the module calls them.
+// The mod loader's two interfaces, as the module calls them, and the module's way of reaching
+// them: every other folder of the module stands on this one.
 //
 // Both are objects with a table of virtual operations; the loader owns them and the module only
 // calls through pointers, so the classes are abstract and never instantiated here. The slot index
@@ -66,3 +67,8 @@ public:
 
 // The loader library's one exported entry: an interface by name ("QRVInterface", "QRVConfig").
 typedef void* (*GetInterfaceFn)(const char* name);
+
+extern LoaderInterface* qrv;  // null when the loader could not be reached at load
+
+// Opens the already loaded loader library and asks it for an interface; null on any failure.
+void* GetLoaderInterface(const char* name);

@@ -1,6 +1,7 @@
 // The two entries the loader calls after loading the module: binding to the game, then reading
 // the settings. Without the loader interface both do nothing beyond setting the log tag.
 #include "game/game.h"
+#include "loader/loader.h"
 #include "mod/mod.h"
 #include "sdk/sdk.h"
 #include "settings/settings.h"

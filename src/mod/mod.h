@@ -1,15 +1,14 @@
-// The module's entries, identity, dependency list and the loader interface obtained at load.
+// The module's entries, identity and dependency list, and the installation of the game's hooks:
+// the top of the module, which ties the game, the settings and the sky together.
 #pragma once
 
-#include "loader/loader.h"
 #include "sdk/sdk.h"
 
 extern ModInfo* modinfo;
 extern ModDependency dependencyList[2];
-extern LoaderInterface* qrv;  // null when the loader could not be reached at load
 
-// Opens the already loaded loader library and asks it for an interface; null on any failure.
-void* GetLoaderInterface(const char* name);
+// Installs the three hooks in table order; only called when the game is bound.
+void InstallGameHooks();
 
 extern "C" {
 ModInfo* __GetModInfo();

@@ -8,7 +8,6 @@
 #include <string.h>
 
 #include "loader/loader.h"
-#include "mod/mod.h"
 #include "sdk/sdk.h"
 
 ConfigEntry* Config::pLastEntry = nullptr;  // the latest entry Bind made
@@ -40,6 +39,41 @@ void Config::Save()
     service->SaveStore(handle, name);
 }
 
+// ---- Values as text ----
+
+// A default value as text, for a bind's defaultText and a read's missing key; `buffer` holds it
+// when the value must be formatted.
+typedef const char* (*DefaultText)(char* buffer, size_t size, const void* value);
+
+static const char* StringText(char*, size_t, const void* value)
+{
+    return (const char*)value;  // the caller's own string, written as it is
+}
+
+static const char* IntText(char* buffer, size_t size, const void* value)
+{
+    snprintf(buffer, size, "%d", *(const int*)value);
+    return buffer;
+}
+
+static const char* FloatText(char* buffer, size_t size, const void* value)
+{
+    snprintf(buffer, size, "%f", (double)*(const float*)value);
+    return buffer;
+}
+
+static const char* BoolText(char*, size_t, const void* value)
+{
+    return *(const bool*)value ? "1" : "0";
+}
+
+static const char* ColorText(char* buffer, size_t size, const void* value)
+{
+    const rgba_t* colour = (const rgba_t*)value;
+    snprintf(buffer, size, "%d %d %d %d", colour->r, colour->g, colour->b, colour->a);
+    return buffer;
+}
+
 // ---- Binding ----
 
 // The tail of every Bind and Get: writes that marked the store changed reach the file now.
@@ -66,16 +100,22 @@ static ConfigEntry* NewEntry(Config* store, const char* key, const char* section
     return entry;
 }
 
-// Takes the key's value from the service into the entry. Reading a key back is no change, so
-// the store's unsaved flag stays as it was. False when the key is missing or empty.
+// Takes a value read from the service into the entry. Reading a key back is no change, so the
+// store's unsaved flag stays as it was.
+static void TakeReadValue(Config* store, ConfigEntry* entry, const char* value)
+{
+    bool wasUnsaved = store->unsaved;
+    entry->SetString(value);
+    store->unsaved = wasUnsaved;
+}
+
+// The key's value from the service into the entry; false when the key is missing or empty.
 static bool ReadIntoEntry(Config* store, ConfigEntry* entry, const char* key, const char* section)
 {
     const char* value = store->service->ReadValue(store->handle, section, key);
     if (value[0] == '\0')
         return false;
-    bool wasUnsaved = store->unsaved;
-    entry->SetString(value);
-    store->unsaved = wasUnsaved;
+    TakeReadValue(store, entry, value);
     return true;
 }
 
@@ -103,7 +143,7 @@ ConfigEntry* Config::Bind(const char* key, int defaultValue, const char* section
     if (!ready)
         return nullptr;
     ConfigEntry* entry = NewEntry(this, key, section);
-    snprintf(entry->defaultText, sizeof(entry->defaultText), "%d", defaultValue);
+    IntText(entry->defaultText, sizeof(entry->defaultText), &defaultValue);
     if (!ReadIntoEntry(this, entry, key, section))
         entry->SetInt(defaultValue);
     return FinishBind(this, entry);
@@ -114,7 +154,7 @@ ConfigEntry* Config::Bind(const char* key, float defaultValue, const char* secti
     if (!ready)
         return nullptr;
     ConfigEntry* entry = NewEntry(this, key, section);
-    snprintf(entry->defaultText, sizeof(entry->defaultText), "%f", (double)defaultValue);
+    FloatText(entry->defaultText, sizeof(entry->defaultText), &defaultValue);
     if (!ReadIntoEntry(this, entry, key, section))
         entry->SetFloat(defaultValue);
     return FinishBind(this, entry);
@@ -137,8 +177,7 @@ ConfigEntry* Config::Bind(const char* key, rgba_t defaultValue, const char* sect
     if (!ready)
         return nullptr;
     ConfigEntry* entry = NewEntry(this, key, section);
-    snprintf(entry->defaultText, sizeof(entry->defaultText), "%d %d %d %d", defaultValue.r,
-             defaultValue.g, defaultValue.b, defaultValue.a);
+    ColorText(entry->defaultText, sizeof(entry->defaultText), &defaultValue);
     if (!ReadIntoEntry(this, entry, key, section))
         entry->SetString(entry->defaultText);
     return FinishBind(this, entry);
@@ -146,76 +185,70 @@ ConfigEntry* Config::Bind(const char* key, rgba_t defaultValue, const char* sect
 
 // ---- Reading with a default ----
 
-// A missing key is written with its default's text, and the store marked changed.
-static void WriteDefault(Config* store, const char* key, const char* section, const char* text)
+// What every Get... shares: the key's text from the service, or, when the key is missing or
+// empty, its default written back as text (formatted only then) with the store marked changed;
+// then the store saved if dirty. Null when the default was written.
+//
+// GetColor hands in its scratch entry: the text then goes through the entry's SetString, which
+// writes it back under the entry's names; reading a value back is no change.
+static const char* ReadOrWriteDefault(Config* store, const char* key, const char* section,
+                                      DefaultText text, const void* defaultValue,
+                                      ConfigEntry* scratch)
 {
-    store->unsaved = true;
-    store->service->WriteValue(store->handle, section, key, text);
+    const char* value = store->service->ReadValue(store->handle, section, key);
+    if (value[0] != '\0') {
+        if (scratch != nullptr)
+            TakeReadValue(store, scratch, value);
+    } else {
+        // 23 characters and a terminator: a float default of 1e16 or more is written cut.
+        char buffer[24];
+        const char* written = text(buffer, sizeof(buffer), defaultValue);
+        if (scratch != nullptr) {
+            scratch->SetString(written);  // marks the store changed
+        } else {
+            store->unsaved = true;
+            store->service->WriteValue(store->handle, section, key, written);
+        }
+        value = nullptr;
+    }
+    SaveIfDirty(store);
+    return value;
 }
 
 const char* Config::GetString(const char* key, const char* defaultValue, const char* section)
 {
     if (!ready)
         return nullptr;
-    const char* value = service->ReadValue(handle, section, key);
-    if (value[0] != '\0') {
-        SaveIfDirty(this);
-        return value;  // the service's own text
-    }
-    WriteDefault(this, key, section, defaultValue);
-    SaveIfDirty(this);
-    return defaultValue;
+    const char* value = ReadOrWriteDefault(this, key, section, StringText, defaultValue, nullptr);
+    return value != nullptr ? value : defaultValue;  // the service's own text, or the default
 }
 
 int Config::GetInt(const char* key, int defaultValue, const char* section)
 {
     if (!ready)
         return 0;
-    const char* value = service->ReadValue(handle, section, key);
-    if (value[0] != '\0') {
-        SaveIfDirty(this);
-        return atoi(value);
-    }
-    char text[16];
-    snprintf(text, sizeof(text), "%d", defaultValue);
-    WriteDefault(this, key, section, text);
-    SaveIfDirty(this);
-    return defaultValue;
+    const char* value = ReadOrWriteDefault(this, key, section, IntText, &defaultValue, nullptr);
+    return value != nullptr ? atoi(value) : defaultValue;
 }
 
 float Config::GetFloat(const char* key, float defaultValue, const char* section)
 {
     if (!ready)
         return 0.0f;
-    const char* value = service->ReadValue(handle, section, key);
-    if (value[0] != '\0') {
-        SaveIfDirty(this);
-        return (float)atof(value);
-    }
-    // 23 characters and a terminator: a default of 1e16 or more is written cut.
-    char text[24];
-    snprintf(text, sizeof(text), "%f", (double)defaultValue);
-    WriteDefault(this, key, section, text);
-    SaveIfDirty(this);
-    return defaultValue;
+    const char* value = ReadOrWriteDefault(this, key, section, FloatText, &defaultValue, nullptr);
+    return value != nullptr ? (float)atof(value) : defaultValue;
 }
 
 bool Config::GetBool(const char* key, bool defaultValue, const char* section)
 {
     if (!ready)
         return false;
-    const char* value = service->ReadValue(handle, section, key);
-    if (value[0] != '\0') {
-        SaveIfDirty(this);
-        return atoi(value) != 0;  // "true" and "yes" read as 0: off
-    }
-    WriteDefault(this, key, section, defaultValue ? "1" : "0");
-    SaveIfDirty(this);
-    return defaultValue;
+    const char* value = ReadOrWriteDefault(this, key, section, BoolText, &defaultValue, nullptr);
+    return value != nullptr ? atoi(value) != 0 : defaultValue;  // "true" and "yes" read as 0: off
 }
 
-// The colour passes through a scratch entry on the stack (no allocation): its SetString writes
-// the text back to the service, and its ParseColor reads the colour.
+// The colour passes through a scratch entry on the stack (no allocation), whose ParseColor reads
+// the text read or the default's.
 rgba_t Config::GetColor(const char* key, rgba_t defaultValue, const char* section)
 {
     if (!ready) {
@@ -227,18 +260,6 @@ rgba_t Config::GetColor(const char* key, rgba_t defaultValue, const char* sectio
     scratch.owner = this;
     CopyName(scratch.section, section);
     CopyName(scratch.key, key);
-
-    const char* value = service->ReadValue(handle, section, key);
-    if (value[0] != '\0') {
-        bool wasUnsaved = unsaved;
-        scratch.SetString(value);
-        unsaved = wasUnsaved;
-    } else {
-        char text[32];
-        snprintf(text, sizeof(text), "%d %d %d %d", defaultValue.r, defaultValue.g,
-                 defaultValue.b, defaultValue.a);
-        scratch.SetString(text);  // marks the store changed
-    }
-    SaveIfDirty(this);
+    ReadOrWriteDefault(this, key, section, ColorText, &defaultValue, &scratch);
     return scratch.ParseColor();
 }

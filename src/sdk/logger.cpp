@@ -12,14 +12,6 @@ extern "C" int __android_log_write(int prio, const char* tag, const char* text);
 static Logger loggerInstance("QRV Mod", true);
 Logger* logger = &loggerInstance;  // the module's one logger
 
-// 767 characters and a terminator: longer messages are cut, nothing is allocated.
-static void WriteMessage(eLogPrio prio, const char* tag, const char* fmt, va_list args)
-{
-    char buffer[768];
-    vsnprintf(buffer, sizeof(buffer), fmt, args);
-    __android_log_write(prio, tag, buffer);
-}
-
 Logger::Logger() : tag("QRV Mod"), outputEnabled(true) {}
 
 Logger* Logger::GetLogger()
@@ -37,72 +29,67 @@ void Logger::SetTag(const char* newTag)
     tag = newTag;
 }
 
-void Logger::Print(eLogPrio prio, const char* fmt, ...)
+// The one writer every operation ends in: 767 characters and a terminator, so longer messages
+// are cut and nothing is allocated. With output off nothing is formatted.
+static void WriteMessage(const Logger* source, eLogPrio prio, const char* tag, const char* fmt,
+                         va_list args)
 {
-    if (!outputEnabled)
+    if (!source->outputEnabled)
         return;
-    va_list args;
-    va_start(args, fmt);
-    WriteMessage(prio, tag, fmt, args);
-    va_end(args);
+    char buffer[768];
+    vsnprintf(buffer, sizeof(buffer), fmt, args);
+    __android_log_write(prio, tag, buffer);
 }
 
 void Logger::PrintV(eLogPrio prio, const char* fmt, va_list args)
 {
-    if (!outputEnabled)
-        return;
-    WriteMessage(prio, tag, fmt, args);
+    WriteMessage(this, prio, tag, fmt, args);
 }
 
 // The message goes out under the tag given with it; a null tag falls back to the logger's own.
-void Logger::PrintTag(eLogPrio prio, const char* messageTag, const char* fmt, ...)
-{
-    if (!outputEnabled)
-        return;
-    va_list args;
-    va_start(args, fmt);
-    WriteMessage(prio, messageTag != nullptr ? messageTag : tag, fmt, args);
-    va_end(args);
-}
-
-// As PrintTag: the given tag, or the logger's own when it is null.
 void Logger::PrintTagV(eLogPrio prio, const char* messageTag, const char* fmt, va_list args)
 {
-    if (!outputEnabled)
-        return;
-    WriteMessage(prio, messageTag != nullptr ? messageTag : tag, fmt, args);
-}
-
-void Logger::Info(const char* fmt, ...)
-{
-    if (!outputEnabled)
-        return;
-    va_list args;
-    va_start(args, fmt);
-    WriteMessage(LOGP_INFO, tag, fmt, args);
-    va_end(args);
+    WriteMessage(this, prio, messageTag != nullptr ? messageTag : tag, fmt, args);
 }
 
 void Logger::InfoV(const char* fmt, va_list args)
 {
-    if (!outputEnabled)
-        return;
-    WriteMessage(LOGP_INFO, tag, fmt, args);
-}
-
-void Logger::Error(const char* fmt, ...)
-{
-    if (!outputEnabled)
-        return;
-    va_list args;
-    va_start(args, fmt);
-    WriteMessage(LOGP_ERROR, tag, fmt, args);
-    va_end(args);
+    WriteMessage(this, LOGP_INFO, tag, fmt, args);
 }
 
 void Logger::ErrorV(const char* fmt, va_list args)
 {
-    if (!outputEnabled)
-        return;
-    WriteMessage(LOGP_ERROR, tag, fmt, args);
+    WriteMessage(this, LOGP_ERROR, tag, fmt, args);
+}
+
+void Logger::Print(eLogPrio prio, const char* fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    PrintV(prio, fmt, args);
+    va_end(args);
+}
+
+void Logger::PrintTag(eLogPrio prio, const char* messageTag, const char* fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    PrintTagV(prio, messageTag, fmt, args);
+    va_end(args);
+}
+
+void Logger::Info(const char* fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    InfoV(fmt, args);
+    va_end(args);
+}
+
+void Logger::Error(const char* fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    ErrorV(fmt, args);
+    va_end(args);
 }

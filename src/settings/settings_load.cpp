@@ -6,7 +6,6 @@
 
 #include "game/game.h"
 #include "loader/loader.h"
-#include "mod/mod.h"
 #include "sdk/sdk.h"
 #include "settings/settings.h"
 

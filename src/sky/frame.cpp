@@ -1,9 +1,10 @@
 // The first half of each sky frame: fog, dome scales, cross-fade weights, slot refresh, rotation
-// and the sky colour, handed on to the drawing passes.
+// and the sky colour, handed on to the drawing passes. RenderSkybox runs the steps in their order,
+// one function each.
 //
 // Every expression is evaluated in single precision in the order written, except the one wearing
-// off of increaseRot, which the game build evaluates in double precision; the build keeps the
-// bits equal on every target (no contraction, SSE on x86).
+// off of increaseRot, which is evaluated in double precision; the build keeps the bits equal on
+// every target (no contraction, SSE on x86).
 #include <float.h>
 #include <stdlib.h>
 #include <time.h>
@@ -78,12 +79,126 @@ static void RefreshSlots()
     }
 }
 
+// The dome can be drawn: slots made, a dome whose first material each pass can write into, and a
+// bounding radius that keeps the scales finite, which is handed back.
+static bool SkyIsDrawable(float* radius)
+{
+    if (aSkyboxes[0] == nullptr || pSkyAtomic == nullptr || pSkyFrame == nullptr)
+        return false;
+    const RpGeometry* geometry = pSkyAtomic->geometry;
+    if (geometry->numMaterials < 1 || geometry->materials == nullptr ||
+        geometry->materials[0] == nullptr)
+        return false;
+    *radius = pSkyAtomic->boundingRadius;
+    return *radius > 0.0f && *radius <= FLT_MAX;
+}
+
+static void FindWeatherSlots(SkyFrameValues* frame)
+{
+    frame->newIndex = WeatherSlot(*NewWeatherType);
+    frame->oldIndex = WeatherSlot(*OldWeatherType);
+}
+
+static void WearOffSpeedUp()
+{
+    if (increaseRot > 0.0f) {
+        // The one double-precision expression: 0.08 squared in double, the step factor widened
+        // from single precision.
+        increaseRot = (float)((double)increaseRot + ((double)*ms_fTimeStep * -0.006399999713897708) *
+                                                        (double)SKY_STEP_FACTOR);
+        if (increaseRot < 0.0f)
+            increaseRot = 0.0f;
+    }
+}
+
+static void ComputeFogDensity(float farClip)
+{
+    if (skyboxFogType > 1) {
+        float base = (farClip - 1000.0f) / 1000.0f;
+        if (base < 0.01f)
+            base = 0.01f;
+        fogDensity = fogDensityDefault / base;
+        if (*UnderWaterness > 0.4f)
+            fogDensity = (fogDensity * (1.0f + (*UnderWaterness - 0.4f) * 100.0f)) * 0.1f;
+    } else {
+        fogDensity = gameDefaultFogDensity;
+    }
+}
+
+// The previous weather's dome reaches 0.95 of the far clip at sizes of 0.4; the next weather's is
+// 5 % larger, the stars' 5 % larger again.
+static void ComputeDomeScales(float farClip, float radius)
+{
+    float skyScale = ((farClip * 0.95f) / radius) / 0.4f;
+    float xy = skyScale * skyboxSizeXY;
+    float z = skyScale * skyboxSizeZ;
+    oldSkyboxScale.x = xy;
+    oldSkyboxScale.y = xy;
+    oldSkyboxScale.z = z;
+    newSkyboxScale.x = xy * 1.05f;
+    newSkyboxScale.y = xy * 1.05f;
+    newSkyboxScale.z = z * 1.05f;
+    starsSkyboxScale.x = (xy * 1.05f) * 1.05f;
+    starsSkyboxScale.y = (xy * 1.05f) * 1.05f;
+    starsSkyboxScale.z = (z * 1.05f) * 1.05f;
+}
+
+static RwV3d CameraPosition()
+{
+    const CMatrix* matrix = TheCamera->matrix;
+    return matrix != nullptr ? matrix->pos : TheCamera->placementPos;
+}
+
+// Regions 0 and 4 are the countryside: there the factor falls towards 0, elsewhere it rises
+// towards 1.
+static void UpdateCityFactor()
+{
+    if ((*WeatherRegion | 4) == 4) {
+        inCityFactor = inCityFactor + (*ms_fTimeStep * -0.001f) * SKY_STEP_FACTOR;
+        if (inCityFactor < 0.0f)
+            inCityFactor = 0.0f;
+    } else {
+        inCityFactor = inCityFactor + (*ms_fTimeStep * 0.001f) * SKY_STEP_FACTOR;
+        if (inCityFactor > 1.0f)
+            inCityFactor = 1.0f;
+    }
+}
+
+// Stars at night only, fading with the sky's light and in the city; negative means none.
+static float StarsAlpha(float dayNight)
+{
+    if (!(dayNight > 0.0f))
+        return 0.0f;
+    const CColourSet* colours = m_CurrentColours;
+    int sumAll = colours->skyTopRed + colours->skyTopGreen + colours->skyTopBlue +
+                 colours->skyBottomRed + colours->skyBottomGreen + colours->skyBottomBlue;
+    float light = (float)sumAll / 255.0f;
+    if (light > 1.0f)
+        light = 1.0f;
+    return inCityFactor * (starsCityAlphaRemove * -0.5f) + dayNight * (1.0f - light);
+}
+
+// A texture shown by both weathers is drawn once, with the two weights together.
+static void ComputeWeatherWeights(SkyFrameValues* frame, float g)
+{
+    frame->oldAlpha = (1.0f - g) * 255.0f;
+    frame->newAlpha = g * 255.0f;
+    frame->sameTexture = aSkyboxes[frame->oldIndex]->texture == aSkyboxes[frame->newIndex]->texture;
+    if (frame->sameTexture) {
+        frame->oldAlpha = frame->newAlpha + frame->oldAlpha;
+        if (frame->oldAlpha > 255.0f)
+            frame->oldAlpha = 255.0f;
+    }
+}
+
+// The slots turn in the order previous weather, next weather, stars, so a weather slot that is
+// also the stars slot receives both increments.
 static void AdvanceRotations(const SkyFrameValues* frame)
 {
     SkyboxSlot* oldSlot = aSkyboxes[frame->oldIndex];
     SkyboxSlot* newSlot = aSkyboxes[frame->newIndex];
     SkyboxSlot* starsSlot = aSkyboxes[STARS_SLOT];
-    float step = *ms_fTimeStep * 1.6666666f;
+    float step = *ms_fTimeStep * SKY_STEP_FACTOR;
     float scale = *ms_fTimeScale;
 
     // The constant parts are per frame; only wind and speed-up follow the time step.
@@ -102,17 +217,30 @@ static void AdvanceRotations(const SkyFrameValues* frame)
         starsSlot->rotation =
             starsSlot->rotation + (starsRotationSpeed * 0.5f + (increaseRot * scale) * step);
     }
-
-    WrapRotation(oldSlot);
-    WrapRotation(newSlot);
-    WrapRotation(starsSlot);
-
-    SetRotationForThisTexture(oldSlot->texture, oldSlot->rotation);
-    if (!frame->sameTexture)
-        SetRotationForThisTexture(newSlot->texture, newSlot->rotation);
 }
 
-static void ComputeSkyColour(const SkyFrameValues* frame, float dayNight)
+// The next weather's slot is wrapped also when it did not turn.
+static void WrapAdvancedRotations(const SkyFrameValues* frame)
+{
+    WrapRotation(aSkyboxes[frame->oldIndex]);
+    WrapRotation(aSkyboxes[frame->newIndex]);
+    WrapRotation(aSkyboxes[STARS_SLOT]);
+}
+
+// Every slot that shows a visible texture turns in step with it.
+static void ShareRotations(const SkyFrameValues* frame)
+{
+    const SkyboxSlot* oldSlot = aSkyboxes[frame->oldIndex];
+    SetRotationForThisTexture(oldSlot->texture, oldSlot->rotation);
+    if (!frame->sameTexture) {
+        const SkyboxSlot* newSlot = aSkyboxes[frame->newIndex];
+        SetRotationForThisTexture(newSlot->texture, newSlot->rotation);
+    }
+}
+
+// The weathers' light from the time cycle's lower sky, darkened at night outside the city and
+// by the night itself, kept between the minimum and 1.
+static float CloudBrightness(float dayNight)
 {
     const CColourSet* colours = m_CurrentColours;
     int sumLast = colours->skyBottomRed + colours->skyBottomGreen + colours->skyBottomBlue;
@@ -130,7 +258,13 @@ static void ComputeSkyColour(const SkyFrameValues* frame, float dayNight)
         brightness = cloudsMinBrightness;
     if (brightness > 1.0f)
         brightness = 1.0f;
+    return brightness;
+}
 
+// The sun's tint while it is low, taken back by the weathers that have no sunrise, and the city's
+// orange at night.
+static float SunriseTint(const SkyFrameValues* frame, float dayNight)
+{
     float sunriseTint = 0.0f;
     float h = m_VectorToSun[*m_CurrentStoredValue].z;
     if (h > 0.0f) {
@@ -150,8 +284,13 @@ static void ComputeSkyColour(const SkyFrameValues* frame, float dayNight)
                 sunriseTint = sunriseTint + h * __builtin_fabsf(1.0f - h);
         }
     }
-    sunriseTint = sunriseTint + dayNight * (inCityFactor * (cloudsCityOrange * 0.25f));
+    return sunriseTint + dayNight * (inCityFactor * (cloudsCityOrange * 0.25f));
+}
 
+static void ComputeSkyColour(const SkyFrameValues* frame, float dayNight)
+{
+    float brightness = CloudBrightness(dayNight);
+    float sunriseTint = SunriseTint(frame, dayNight);
     vecSkyColor.red = brightness;
     vecSkyColor.green = brightness - sunriseTint * 0.0625f;
     vecSkyColor.blue = brightness - sunriseTint / 10.0f;
@@ -160,100 +299,27 @@ static void ComputeSkyColour(const SkyFrameValues* frame, float dayNight)
 
 void RenderSkybox()
 {
-    // Nothing to draw with: no slots before the game's init, no dome, or a radius that would make
-    // the scales infinite or NaN. The renderer is left as it is.
-    if (aSkyboxes[0] == nullptr || pSkyAtomic == nullptr || pSkyFrame == nullptr)
-        return;
-    // Each pass writes its texture and opacity into the first material: a dome without one
-    // cannot be drawn.
-    const RpGeometry* geometry = pSkyAtomic->geometry;
-    if (geometry->numMaterials < 1 || geometry->materials == nullptr ||
-        geometry->materials[0] == nullptr)
-        return;
-    float radius = pSkyAtomic->boundingRadius;
-    if (!(radius > 0.0f && radius <= FLT_MAX))
+    // Without slots, dome or usable radius the renderer is left as it is.
+    float radius;
+    if (!SkyIsDrawable(&radius))
         return;
 
     SkyFrameValues frame;
-    frame.newIndex = WeatherSlot(*NewWeatherType);
-    frame.oldIndex = WeatherSlot(*OldWeatherType);
-
-    if (increaseRot > 0.0f) {
-        // The game build's one double-precision expression: 0.08 squared in double, the time
-        // constant widened from single precision.
-        increaseRot = (float)((double)increaseRot +
-                              ((double)*ms_fTimeStep * -0.006399999713897708) * (double)1.6666666f);
-        if (increaseRot < 0.0f)
-            increaseRot = 0.0f;
-    }
-
-    float farClip = TheCamera->rwCamera->farPlane;
-    if (skyboxFogType > 1) {
-        float base = (farClip - 1000.0f) / 1000.0f;
-        if (base < 0.01f)
-            base = 0.01f;
-        fogDensity = fogDensityDefault / base;
-        if (*UnderWaterness > 0.4f)
-            fogDensity = (fogDensity * (1.0f + (*UnderWaterness - 0.4f) * 100.0f)) * 0.1f;
-    } else {
-        fogDensity = gameDefaultFogDensity;
-    }
-
-    float skyScale = ((farClip * 0.95f) / radius) / 0.4f;
-    float xy = skyScale * skyboxSizeXY;
-    float z = skyScale * skyboxSizeZ;
-    oldSkyboxScale.x = xy;
-    oldSkyboxScale.y = xy;
-    oldSkyboxScale.z = z;
-    newSkyboxScale.x = xy * 1.05f;
-    newSkyboxScale.y = xy * 1.05f;
-    newSkyboxScale.z = z * 1.05f;
-    starsSkyboxScale.x = (xy * 1.05f) * 1.05f;
-    starsSkyboxScale.y = (xy * 1.05f) * 1.05f;
-    starsSkyboxScale.z = (z * 1.05f) * 1.05f;
-
+    FindWeatherSlots(&frame);
+    WearOffSpeedUp();
+    float farClip = TheCamera->rwCamera->farPlane;  // read every frame: the scales follow it
+    ComputeFogDensity(farClip);
+    ComputeDomeScales(farClip, radius);
     float g = *InterpolationValue;
     float dayNight = GetDayNightBalance();
-
-    const CMatrix* matrix = TheCamera->matrix;
-    frame.cameraPos = matrix != nullptr ? matrix->pos : TheCamera->placementPos;
-
+    frame.cameraPos = CameraPosition();
     RefreshSlots();
-
-    // Regions 0 and 4 are the countryside.
-    if ((*WeatherRegion | 4) == 4) {
-        inCityFactor = inCityFactor + (*ms_fTimeStep * -0.001f) * 1.6666666f;
-        if (inCityFactor < 0.0f)
-            inCityFactor = 0.0f;
-    } else {
-        inCityFactor = inCityFactor + (*ms_fTimeStep * 0.001f) * 1.6666666f;
-        if (inCityFactor > 1.0f)
-            inCityFactor = 1.0f;
-    }
-
-    if (dayNight > 0.0f) {
-        const CColourSet* colours = m_CurrentColours;
-        int sumAll = colours->skyTopRed + colours->skyTopGreen + colours->skyTopBlue +
-                     colours->skyBottomRed + colours->skyBottomGreen + colours->skyBottomBlue;
-        float light = (float)sumAll / 255.0f;
-        if (light > 1.0f)
-            light = 1.0f;
-        frame.starsAlpha =
-            inCityFactor * (starsCityAlphaRemove * -0.5f) + dayNight * (1.0f - light);
-    } else {
-        frame.starsAlpha = 0.0f;
-    }
-
-    frame.oldAlpha = (1.0f - g) * 255.0f;
-    frame.newAlpha = g * 255.0f;
-    frame.sameTexture = aSkyboxes[frame.oldIndex]->texture == aSkyboxes[frame.newIndex]->texture;
-    if (frame.sameTexture) {
-        frame.oldAlpha = frame.newAlpha + frame.oldAlpha;
-        if (frame.oldAlpha > 255.0f)
-            frame.oldAlpha = 255.0f;
-    }
-
+    UpdateCityFactor();
+    frame.starsAlpha = StarsAlpha(dayNight);
+    ComputeWeatherWeights(&frame, g);
     AdvanceRotations(&frame);
+    WrapAdvancedRotations(&frame);
+    ShareRotations(&frame);
     ComputeSkyColour(&frame, dayNight);
     DrawSkyboxPasses(&frame);
 }

@@ -6,7 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "mod/mod.h"
+#include "loader/loader.h"
 #include "sky/sky.h"
 
 // Longest texture name the game's 32-byte name fields hold.
@@ -39,7 +39,7 @@ static bool ParseEntry(const char* line, int* index, char* name)
 
 void LoadSkyboxTextures()
 {
-    TextureDatabaseRuntime* database = TextureDatabaseLoad("celestrova", false, DF_Default);
+    TextureDatabaseRuntime* database = TextureDatabaseLoad("celestrova", false, SKY_DATABASE_FORMAT);
     if (database == nullptr)
         return;
     // Name lookups find textures only while the database is registered.

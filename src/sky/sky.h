@@ -9,6 +9,10 @@
 const int SKYBOX_SLOT_COUNT = 21;
 const int STARS_SLOT = 20;  // also the slot of weather type 20
 
+// Every increment that follows the game's time step (1 for a 50 Hz tick) is scaled by 50/30 as
+// well, the time step of one frame at 30 fps: the sky's speeds are tuned with that factor in.
+const float SKY_STEP_FACTOR = 1.6666666f;
+
 struct SkyboxSlot {
     bool inUse;          // drawn in the current frame; consumed by the next frame's refresh
     RwTexture* texture;  // not owned; null when the manifest gives none or it was not found

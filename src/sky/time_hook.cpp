@@ -21,15 +21,15 @@ uint32_t HookOf_GameLogicPassTime(uint32_t amount)
             float a = AmountLog(amount) * 100.0f;
             // No sharing and no wrap here: the next frame wraps and shares what it advances.
             SkyboxSlot* slot = aSkyboxes[WeatherSlot(*OldWeatherType)];
-            slot->rotation = slot->rotation + (a + 0.1f) * (*ms_fTimeStep * 1.6666666f);
+            slot->rotation = slot->rotation + (a + 0.1f) * (*ms_fTimeStep * SKY_STEP_FACTOR);
             slot = aSkyboxes[WeatherSlot(*NewWeatherType)];
-            slot->rotation = slot->rotation + (a + 0.07f) * (*ms_fTimeStep * 1.6666666f);
+            slot->rotation = slot->rotation + (a + 0.07f) * (*ms_fTimeStep * SKY_STEP_FACTOR);
             slot = aSkyboxes[STARS_SLOT];
-            slot->rotation = slot->rotation + (a + 0.005f) * (*ms_fTimeStep * 1.6666666f);
+            slot->rotation = slot->rotation + (a + 0.005f) * (*ms_fTimeStep * SKY_STEP_FACTOR);
         }
     } else if (*m_bExtraColourOn == 0 && *OldWeatherType != 20 && *NewWeatherType != 20 &&
                *ForcedWeatherType != 20) {
-        float step = *ms_fTimeStep * 1.6666666f;
+        float step = *ms_fTimeStep * SKY_STEP_FACTOR;
         float boost = AmountLog(amount) * step;
         if (boost < step * 0.1f)
             boost = step * 0.1f;

@@ -92,12 +92,15 @@ int RwStreamFindChunk(RwStream* stream, unsigned int type, unsigned int* length,
     GtasaEvent* event = game_record(GE_STREAM, "findchunk");
     event->a = (intptr_t)type;
     event->b = found;
+    event->c = (intptr_t)length;
+    event->d = (intptr_t)version;
     return found;
 }
 
-int RwStreamClose(RwStream* stream, void*) {
+int RwStreamClose(RwStream* stream, void* data) {
     GtasaEvent* event = game_record(GE_STREAM, "close");
     event->a = (intptr_t)stream;
+    event->b = (intptr_t)data;
     if (!stream) return 0;
     free(stream->data);
     free(stream);

@@ -89,7 +89,8 @@ RwTexture* Find(const char* name) {
 
 RwTexture* game_texture_find(const char* name) { return Find(name); }
 
-TextureDatabaseRuntime* TextureDatabaseRuntime::Load(const char* name, bool, TextureDatabaseFormat) {
+TextureDatabaseRuntime* TextureDatabaseRuntime::Load(const char* name, bool fullyLoad,
+                                                     TextureDatabaseFormat format) {
     Database* result = nullptr;
     std::string folder;
     if (name) folder = game_file_path((std::string("texdb/") + name).c_str());
@@ -117,6 +118,8 @@ TextureDatabaseRuntime* TextureDatabaseRuntime::Load(const char* name, bool, Tex
     GtasaEvent* event = game_record(GE_TEXDB, "load");
     snprintf(event->text, sizeof(event->text), "%s", name ? name : "");
     event->a = (intptr_t)result;
+    event->b = fullyLoad ? 1 : 0;
+    event->c = (intptr_t)format;
     return result;
 }
 

@@ -5,15 +5,9 @@
 
 #include "alloc_count.h"
 #include "harness.h"
+#include "module_layouts.h"
 
 namespace {
-
-struct Slot {
-    uint8_t inUse;
-    const void* texture;
-    float rotation;
-};
-typedef Slot* SlotTable[21];
 
 bool Finite(float v) { return v == v && v - v == 0.0f; }
 

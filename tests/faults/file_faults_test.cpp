@@ -13,10 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "bits.h"
 #include "harness.h"
+#include "module_layouts.h"
 #include "sdk_calls.h"
 #include "session.h"
-#include "sky/sky.h"
 
 namespace {
 
@@ -45,11 +46,6 @@ int Count(int kind, const char* name) { return static_cast<int>(ModuleHarness::E
 
 // ---- The dome model ----
 
-uint32_t Word(const std::string& b, size_t at) {
-    return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 |
-           static_cast<uint8_t>(b[at + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
-}
-
 // Where each chunk's header starts, where its payload starts, and where it ends, through the
 // whole tree of the clump.
 void ChunkBoundaries(const std::string& b, size_t at, size_t end, std::set<size_t>* out) {
@@ -71,7 +67,7 @@ protected:
         faults::WriteSky(h);
         ASSERT_TRUE(h.LoadAll());
         gtasa_run_init3(nullptr);
-        ASSERT_NE(h.Global<RpAtomic*>("pSkyAtomic"), nullptr) << "the sample dome loads";
+        ASSERT_NE(h.Global<void*>("pSkyAtomic"), nullptr) << "the sample dome loads";
         prepare = h.Function<void()>("_Z18PrepareSkyboxModelv");
         // A night at weather 8: stars and the rain sky would be drawn.
         gtasa_set_weather(8, 8, 0, 1.0f);
@@ -83,8 +79,8 @@ protected:
     // Loads `bytes` as the model, as the game-init hook does, then renders one night frame.
     void LoadModelAndDraw(const std::string& bytes) {
         h.WriteFile(kDome, bytes);
-        h.Global<RpAtomic*>("pSkyAtomic") = nullptr;
-        h.Global<RwFrame*>("pSkyFrame") = nullptr;
+        h.Global<void*>("pSkyAtomic") = nullptr;
+        h.Global<void*>("pSkyFrame") = nullptr;
         gtasa_events_clear();
         prepare();
         std::vector<const GtasaEvent*> opened = h.Events(GE_STREAM, "open");
@@ -113,8 +109,8 @@ TEST_F(ModelFaults, EmptyOrCutAtAnyChunkBoundaryGivesNoDomeAndNoDraw) {
     for (size_t cut : cuts) {
         SCOPED_TRACE("model cut to " + std::to_string(cut) + " of " + std::to_string(dome.size()) + " bytes");
         LoadModelAndDraw(dome.substr(0, cut));
-        EXPECT_EQ(h.Global<RpAtomic*>("pSkyAtomic"), nullptr);
-        EXPECT_EQ(h.Global<RwFrame*>("pSkyFrame"), nullptr);
+        EXPECT_EQ(h.Global<void*>("pSkyAtomic"), nullptr);
+        EXPECT_EQ(h.Global<void*>("pSkyFrame"), nullptr);
         EXPECT_EQ(Count(GE_DRAW, nullptr), 0);
         EXPECT_EQ(Count(GE_RENDER_STATE, nullptr), 0) << "the renderer is left alone";
         if (HasFailure()) break;  // one cut's report is enough
@@ -122,7 +118,7 @@ TEST_F(ModelFaults, EmptyOrCutAtAnyChunkBoundaryGivesNoDomeAndNoDraw) {
 
     // The whole file still gives the dome, and it is drawn.
     LoadModelAndDraw(dome);
-    EXPECT_NE(h.Global<RpAtomic*>("pSkyAtomic"), nullptr);
+    EXPECT_NE(h.Global<void*>("pSkyAtomic"), nullptr);
     EXPECT_EQ(Count(GE_DRAW, nullptr), 2);
 }
 
@@ -148,7 +144,8 @@ TEST_F(ModelFaults, AGeometryWithoutMaterialsIsNotDrawn) {
 
 // ---- The texture database ----
 
-TextureDatabaseRuntime* NoDatabase(const char*, bool, TextureDatabaseFormat) { return nullptr; }
+// The game's TextureDatabaseRuntime::Load, finding no database.
+void* NoDatabase(const char*, bool, int32_t) { return nullptr; }
 
 // The game finds no database "celestrova" although the folder holds the manifest and the dome:
 // the manifest is not read, no slot has a texture, the dome still loads, and at night only the
@@ -162,11 +159,11 @@ TEST(DatabaseFault, MissingDatabaseLeavesEverySlotUntexturedAndTheStarsBare) {
     faults::RunSession();
     EXPECT_EQ(h.CallCount("GetFilesFolder"), 0) << "the manifest is not looked for";
     EXPECT_TRUE(h.Events(GE_TEXDB).empty());
-    for (int i = 0; i < SKYBOX_SLOT_COUNT; ++i) {
+    for (int i = 0; i < kSkyboxSlots; ++i) {
         ASSERT_NE(Slots(h)[i], nullptr);
         EXPECT_EQ(Slots(h)[i]->texture, nullptr) << "slot " << i;
     }
-    EXPECT_NE(h.Global<RpAtomic*>("pSkyAtomic"), nullptr);
+    EXPECT_NE(h.Global<void*>("pSkyAtomic"), nullptr);
     std::vector<const GtasaEvent*> draws = h.Events(GE_DRAW);
     ASSERT_EQ(draws.size(), 2u) << "the stars of the two night frames";
     for (const GtasaEvent* d : draws) {
@@ -215,9 +212,9 @@ TEST_P(ManifestFaultTest, TheDatabaseIsReleasedAndOnlyValidEntriesCount) {
     faults::RunSession();
     EXPECT_EQ(Count(GE_TEXDB, "register"), 1);
     EXPECT_EQ(Count(GE_TEXDB, "unregister"), 1);
-    std::vector<std::string> expected(SKYBOX_SLOT_COUNT);
+    std::vector<std::string> expected(kSkyboxSlots);
     for (const auto& slot : fault.slots) expected[static_cast<size_t>(slot.first)] = slot.second;
-    for (int i = 0; i < SKYBOX_SLOT_COUNT; ++i) {
+    for (int i = 0; i < kSkyboxSlots; ++i) {
         const std::string& want = expected[static_cast<size_t>(i)];
         const std::string got = TextureOf(Slots(h)[i]);
         if (fault.onlyThese || !want.empty())

@@ -9,7 +9,7 @@
 
 #include "game_bindings.h"
 #include "harness.h"
-#include "sdk/sdk.h"
+#include "module_layouts.h"
 
 namespace {
 
@@ -83,11 +83,46 @@ TEST_F(StartupTest, OnModPreLoadBindsEveryRowInTableOrder) {
     }
     EXPECT_TRUE(h.Global<bool>("gameBound"));
 
-    // The hooks come last, after every binding.
-    auto hooks = h.Calls("InstallHook");
-    ASSERT_EQ(hooks.size(), 3u);
-    EXPECT_GT(hooks[0]->seq, lookups[37]->seq);
     EXPECT_EQ(h.LogLines().size(), 0u);  // a bound module writes nothing
+}
+
+// The three hooks, last of all and in this order: the target in the game's code (its load address
+// plus the offset of the one game build), the module's replacement, and the module's global
+// through which the replacement runs the game's own routine.
+TEST_F(StartupTest, OnModPreLoadInstallsTheThreeHooksLastInTableOrder) {
+    struct Hook {
+        uintptr_t offset;
+        const char* replacement;  // exported by its C++ name
+        const char* global;
+    };
+    const Hook kHooks[3] = {
+        {0x6742F0, "_Z16HookOf_GameInit3Pv", "GameInit3"},
+        {0x672FFC, "_Z19HookOf_RenderCloudsv", "RenderClouds"},
+        {0x66F620, "_Z24HookOf_GameLogicPassTimej", "GameLogicPassTime"},
+    };
+    ASSERT_TRUE(h.LoadAll());
+
+    auto lookups = h.Calls("ResolveSymbol");
+    auto hooks = h.Calls("InstallHook");
+    ASSERT_EQ(lookups.size(), 38u);
+    ASSERT_EQ(hooks.size(), 3u);
+    int previous = lookups[37]->seq;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(kHooks[i].global);
+        EXPECT_GT(hooks[i]->seq, previous);
+        previous = hooks[i]->seq;
+        EXPECT_EQ(hooks[i]->arg[0], gtasa_code_base() + kHooks[i].offset);
+        EXPECT_EQ(hooks[i]->arg[0], h.Global<uintptr_t>("pGTASA") + kHooks[i].offset);
+        EXPECT_EQ(hooks[i]->arg[1], reinterpret_cast<uintptr_t>(qrv_module_symbol(kHooks[i].replacement)));
+        EXPECT_NE(hooks[i]->arg[1], 0u);
+        EXPECT_EQ(hooks[i]->arg[2], reinterpret_cast<uintptr_t>(&h.Global<void*>(kHooks[i].global)));
+        EXPECT_NE(h.Global<void*>(kHooks[i].global), nullptr) << "filled by the loader";
+    }
+    auto load = h.Calls("OnModLoad");
+    ASSERT_EQ(load.size(), 1u);
+    for (const QrvCall* c : ModuleHarness::Calls())
+        if (c->seq > hooks[2]->seq)
+            EXPECT_GE(c->seq, load[0]->seq) << c->op << ": the third hook is OnModPreLoad's last call";
 }
 
 TEST_F(StartupTest, TheTagIsCelestrovaBeforeTheFirstLookup) {

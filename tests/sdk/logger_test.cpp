@@ -67,12 +67,12 @@ const PrioCase prioCases[] = {
     {"InfoV", 4, [](Logger* l) { sdk::InfoV(l, "m%d", 1); }},
     {"Error", 6, [](Logger* l) { sdk::Error()(l, "m%d", 1); }},
     {"ErrorV", 6, [](Logger* l) { sdk::ErrorV(l, "m%d", 1); }},
-    {"Print 3", 3, [](Logger* l) { sdk::Print()(l, LOGP_DEBUG, "m%d", 1); }},
-    {"Print 7", 7, [](Logger* l) { sdk::Print()(l, LOGP_FATAL, "m%d", 1); }},
+    {"Print 3", 3, [](Logger* l) { sdk::Print()(l, eLogPrio(3), "m%d", 1); }},
+    {"Print 7", 7, [](Logger* l) { sdk::Print()(l, eLogPrio(7), "m%d", 1); }},
     {"Print 42", 42, [](Logger* l) { sdk::Print()(l, static_cast<eLogPrio>(42), "m%d", 1); }},
-    {"PrintV 5", 5, [](Logger* l) { sdk::PrintV(l, LOGP_WARN, "m%d", 1); }},
-    {"PrintTag 2", 2, [](Logger* l) { sdk::PrintTag()(l, LOGP_VERBOSE, nullptr, "m%d", 1); }},
-    {"PrintTagV 8", 8, [](Logger* l) { sdk::PrintTagV(l, LOGP_SILENT, nullptr, "m%d", 1); }},
+    {"PrintV 5", 5, [](Logger* l) { sdk::PrintV(l, eLogPrio(5), "m%d", 1); }},
+    {"PrintTag 2", 2, [](Logger* l) { sdk::PrintTag()(l, eLogPrio(2), nullptr, "m%d", 1); }},
+    {"PrintTagV 8", 8, [](Logger* l) { sdk::PrintTagV(l, eLogPrio(8), nullptr, "m%d", 1); }},
 };
 
 TEST_F(LoggerTest, EachOperationWritesAtItsPriorityUnderTheLoggerTag) {
@@ -89,8 +89,8 @@ TEST_F(LoggerTest, EachOperationWritesAtItsPriorityUnderTheLoggerTag) {
 }
 
 TEST_F(LoggerTest, PrintTagUsesTheTagGivenWithTheMessage) {
-    sdk::PrintTag()(log, LOGP_INFO, "Other", "a %s", "b");
-    sdk::PrintTagV(log, LOGP_ERROR, "Else", "c %d", 7);
+    sdk::PrintTag()(log, eLogPrio(4), "Other", "a %s", "b");
+    sdk::PrintTagV(log, eLogPrio(6), "Else", "c %d", 7);
     auto lines = h.LogLines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_STREQ(lines[0]->tag, "Other");
@@ -122,10 +122,10 @@ TEST_F(LoggerTest, OutputOffWritesNothingUntilSwitchedOnAgain) {
     sdk::InfoV(log, "a");
     sdk::Error()(log, "a");
     sdk::ErrorV(log, "a");
-    sdk::Print()(log, LOGP_WARN, "a");
-    sdk::PrintV(log, LOGP_WARN, "a");
-    sdk::PrintTag()(log, LOGP_WARN, "t", "a");
-    sdk::PrintTagV(log, LOGP_WARN, "t", "a");
+    sdk::Print()(log, eLogPrio(5), "a");
+    sdk::PrintV(log, eLogPrio(5), "a");
+    sdk::PrintTag()(log, eLogPrio(5), "t", "a");
+    sdk::PrintTagV(log, eLogPrio(5), "t", "a");
     EXPECT_EQ(standin_log_count(), 0);
 
     sdk::ToggleOutput(log, true);

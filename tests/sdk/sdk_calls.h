@@ -1,7 +1,7 @@
 // Calls into the loaded module's SDK classes through their exported names. The suites do not
 // link the module: the stand-in loader opens it at run time, so every member is looked up by its
 // mangled name and called with the object as its first argument, as the C++ ABI passes it.
-// The class layouts come from the module's own header.
+// The class layouts are the suites' own (module_layouts.h).
 #pragma once
 
 #include <stdarg.h>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "sdk/sdk.h"
+#include "module_layouts.h"
 #include "standin/qrv.h"
 
 namespace sdk {
@@ -52,7 +52,7 @@ inline Logger* GetLogger() { return Fn<Logger*()>("_ZN6Logger9GetLoggerEv")(); }
 inline void ToggleOutput(Logger* l, bool on) { Fn<void(Logger*, bool)>("_ZN6Logger12ToggleOutputEb")(l, on); }
 inline void SetTag(Logger* l, const char* tag) { Fn<void(Logger*, const char*)>("_ZN6Logger6SetTagEPKc")(l, tag); }
 
-// The variadic members, called directly: auto print = sdk::Print(); print(l, LOGP_WARN, "%d", 1).
+// The variadic members, called directly: auto print = sdk::Print(); print(l, eLogPrio(5), "%d", 1).
 inline auto Print() { return Fn<void(Logger*, eLogPrio, const char*, ...)>("_ZN6Logger5PrintE8eLogPrioPKcz"); }
 inline auto PrintTag() {
     return Fn<void(Logger*, eLogPrio, const char*, const char*, ...)>("_ZN6Logger8PrintTagE8eLogPrioPKcS2_z");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bits.h"
 #include "harness.h"
 #include "sdk_calls.h"
 
@@ -53,12 +54,6 @@ std::string Fixture(const char* name) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-uint32_t Bits(float f) {
-    uint32_t b;
-    memcpy(&b, &f, sizeof b);
-    return b;
 }
 
 class SettingsTest : public ::testing::Test {

@@ -12,14 +12,6 @@ namespace {
 
 const uint32_t kDomeFormat = 0x02 | 0x04 | 0x20 | (1u << 16);  // what the dome writer writes
 
-uint32_t Word(const std::vector<uint8_t>& b, size_t at) {
-    return (uint32_t)b[at] | (uint32_t)b[at + 1] << 8 | (uint32_t)b[at + 2] << 16 | (uint32_t)b[at + 3] << 24;
-}
-
-void SetWord(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; i++) b[at + i] = (uint8_t)(v >> (8 * i));
-}
-
 // Offset of the geometry format word: a geometry chunk (0x0F) whose struct (0x01) starts with it.
 size_t GeometryFormatAt(const std::vector<uint8_t>& b) {
     for (size_t at = 0; at + 28 <= b.size(); at += 4) {
@@ -133,7 +125,7 @@ TEST_F(SkyInitHook, MakesTwentyOneSlotsAndTheDome) {
     Init();
 
     const SlotTable& slots = h.Global<SlotTable>("aSkyboxes");
-    std::set<const TestSlot*> distinct;
+    std::set<const SkyboxSlot*> distinct;
     std::vector<const GtasaEvent*> lookups = EventsNamed(GE_TEXDB, "gettexture");
     ASSERT_EQ(2u, lookups.size());
     for (int i = 0; i < 21; i++) {
@@ -152,9 +144,12 @@ TEST_F(SkyInitHook, MakesTwentyOneSlotsAndTheDome) {
     EXPECT_STREQ("texdb/celestrova/skybox.dff", stream[0]->text);
     EXPECT_STREQ("findchunk", stream[1]->name);
     EXPECT_EQ(0x10, stream[1]->a);
+    EXPECT_EQ(0, stream[1]->c) << "the chunk's length is not asked for";
+    EXPECT_EQ(0, stream[1]->d) << "the chunk's version is not asked for";
     EXPECT_STREQ("clumpread", stream[2]->name);
     EXPECT_STREQ("close", stream[3]->name);
     EXPECT_EQ(stream[0]->a, stream[3]->a);
+    EXPECT_EQ(0, stream[3]->b) << "closed with null data";
     EXPECT_LT(EventsNamed(GE_TEXDB, "unregister").back()->seq, stream[0]->seq) << "textures, then the dome";
     ExpectDomeFrom(stream[2]);
     EXPECT_EQ(kDomeFormat | 0x40u, GeometryFlags(Atomic()));

@@ -1,5 +1,6 @@
 // The sky frame: one table of frames over the edge cases, each compared to the model to the bit
-// and checked for what the case is about; then the slot refresh with the test's clock.
+// and checked against the values the case is about, written out; then the slot refresh with the
+// test's clock.
 #include <math.h>
 
 #include <limits>
@@ -7,6 +8,19 @@
 #include "sky_fixture.h"
 
 namespace {
+
+// The values every case starts from. The fixture's clock stands at 1700000000, and the generator
+// seeded with it draws 253093532 first: every slot refreshed in that second turns to
+// 253093532 x 1.6763806e-07 = 42.428112 degrees. The first frame of each case draws weather 0
+// (slot 0) and turns it by 0.002 x 0.5 to 42.429112; slot 20 starts at month 1 x 30.
+// The tunables are the built-in ones: clouds 0.002 and stars 0.0002 degrees per frame, wind
+// scale 0.006, brightness 0.4, night limit 0.8, sunrise 2.5, city orange 1.
+const uint32_t kAngleAt1700000000 = 0x4229B663u;  // 42.428112
+const uint32_t kSlot0AfterFirstFrame = 0x4229B769u;  // 42.429112 = 42.428112 + 0.002 x 0.5
+// The weathers' brightness by day: (0.4 x (110 + 140 + 180)) / 255 = 0.67450982.
+const uint32_t kDayBrightness = 0x3F2CACADu;
+// The dry fog at the far clip of 1500: 0.0012 / ((1500 - 1000) / 1000) = 0.0024.
+const uint32_t kDryFog = 0x3B1D4952u;
 
 struct FrameCase {
     const char* name;
@@ -64,29 +78,50 @@ std::vector<int> WeatherAlphas(SkyFixture& f) {
     return alphas;
 }
 
+// Every pass in order, as "texture alpha" (the stars pass marked with a star).
+std::vector<std::string> Passes(SkyFixture& f) {
+    std::vector<std::string> passes;
+    for (const GtasaEvent* e : f.draws)
+        passes.push_back(std::string(e->draw.fullAmbient ? "*" : "") + e->draw.textureName + " " +
+                         std::to_string(e->draw.alpha));
+    return passes;
+}
+
 float Fog(SkyFixture& f) { return f.ReadState().fogDensity; }
+float Rotation(SkyFixture& f, int slot) { return f.ReadState().rotation[slot]; }
 
-// The fog density of the dry sky at the fixture's far clip of 1500.
-float DryFog(SkyFixture& f) { return Tunable<float>(f, "fogDensityDefault") / ((1500.0f - 1000.0f) / 1000.0f); }
+void ExpectColour(SkyFixture& f, uint32_t red, uint32_t green, uint32_t blue) {
+    const float* c = f.h.Global<float[4]>("vecSkyColor");
+    EXPECT_FLOAT_BITS(FloatOf(red), c[0]);
+    EXPECT_FLOAT_BITS(FloatOf(green), c[1]);
+    EXPECT_FLOAT_BITS(FloatOf(blue), c[2]);
+}
 
-FrameCase Region(uint16_t region, bool raises) {
-    return {nullptr,
-            [region](SkyFixture& f) {
-                f.game.region = region;
-                SetCity(f, 0.5f);
-            },
-            [raises](SkyFixture& f, const ModelFrame&) {
-                float city = f.ReadState().inCityFactor;
-                if (raises)
-                    EXPECT_GT(city, 0.5f);
-                else
-                    EXPECT_LT(city, 0.5f);
-            }};
+// Whether the sky's first render state came after the game's clouds routine.
+bool SkyAfterClouds() {
+    int clouds = gtasa_event_find(0, GE_ROUTINE, "RenderClouds");
+    int sky = gtasa_event_find(0, GE_RENDER_STATE, nullptr);
+    EXPECT_GE(clouds, 0);
+    EXPECT_GE(sky, 0);
+    return sky > clouds;
 }
 
 FrameCase Named(const char* name, FrameCase c) {
     c.name = name;
     return c;
+}
+
+// The city factor from 0.5, one frame in a region: 0.5 -/+ (1 x 0.001) x 1.6666666.
+const uint32_t kCityLowered = 0x3EFF258Cu;  // 0.49833333
+const uint32_t kCityRaised = 0x3F006D3Au;   // 0.50166667
+
+FrameCase Region(uint16_t region, uint32_t city) {
+    return {nullptr,
+            [region](SkyFixture& f) {
+                f.game.region = region;
+                SetCity(f, 0.5f);
+            },
+            [city](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(FloatOf(city), f.ReadState().inCityFactor); }};
 }
 
 FrameCase Wrap(float rotation, float expected) {
@@ -98,32 +133,21 @@ FrameCase Wrap(float rotation, float expected) {
                 HoldRotation(f, 20, rotation);
             },
             [expected](SkyFixture& f, const ModelFrame&) {
-                SkyState s = f.ReadState();
-                EXPECT_FLOAT_BITS(expected, s.rotation[0]);
-                EXPECT_FLOAT_BITS(expected, s.rotation[20]);
+                EXPECT_FLOAT_BITS(expected, Rotation(f, 0));
+                EXPECT_FLOAT_BITS(expected, Rotation(f, 20));
             }};
 }
 
-FrameCase SunHeight(float height, bool tinted) {
+// By day with weather 0: red is the day's brightness, green and blue less the tint x 0.0625 and
+// the tint / 10.
+FrameCase SunHeight(float height, uint32_t green, uint32_t blue) {
     return {nullptr, [height](SkyFixture& f) { f.game.sunHeight = height; },
-            [tinted](SkyFixture& f, const ModelFrame&) {
-                const float* c = f.h.Global<float[4]>("vecSkyColor");
-                if (tinted) {
-                    // s = 1 at height 0.1 (also 0.3, mirrored to 0.1): tint 2.5 + 0.1 * 0.9.
-                    EXPECT_NEAR((2.5 + 0.1 * 0.9) * 0.0625, c[0] - c[1], 1e-5);
-                    EXPECT_NEAR((2.5 + 0.1 * 0.9) / 10.0, c[0] - c[2], 1e-5);
-                } else {
-                    EXPECT_FLOAT_BITS(c[0], c[1]);
-                    EXPECT_FLOAT_BITS(c[0], c[2]);
-                }
-            }};
+            [green, blue](SkyFixture& f, const ModelFrame&) { ExpectColour(f, kDayBrightness, green, blue); }};
 }
 
-FrameCase UnderWater(float water, double ratio, double tolerance) {
+FrameCase UnderWater(float water, uint32_t fog) {
     return {nullptr, [water](SkyFixture& f) { f.game.underWater = water; },
-            [ratio, tolerance](SkyFixture& f, const ModelFrame&) {
-                EXPECT_NEAR(ratio, (double)Fog(f) / (double)DryFog(f), tolerance);
-            }};
+            [fog](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(FloatOf(fog), Fog(f)); }};
 }
 
 FrameCase Slot1Weather(uint16_t oldWeather, uint16_t newWeather, std::vector<std::string> drawn) {
@@ -136,47 +160,63 @@ FrameCase Slot1Weather(uint16_t oldWeather, uint16_t newWeather, std::vector<std
             [drawn](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(drawn, WeatherTextures(f)); }};
 }
 
+// A frame from weather 0 to weather 3 (whose slot is refreshed to 42.428112, slot 20 to 30
+// degrees) with what `setup` changes, and the three slots' rotations after it.
+FrameCase Turned(const char* name, std::function<void(SkyFixture&)> setup, uint32_t slot0, uint32_t slot3,
+                 uint32_t slot20) {
+    auto fromWeather0To3 = [setup](SkyFixture& f) {
+        f.game.oldWeather = 0;
+        f.game.newWeather = 3;
+        setup(f);
+    };
+    return {name, fromWeather0To3, [=](SkyFixture& f, const ModelFrame&) {
+                EXPECT_FLOAT_BITS(FloatOf(slot0), Rotation(f, 0));
+                EXPECT_FLOAT_BITS(FloatOf(slot3), Rotation(f, 3));
+                EXPECT_FLOAT_BITS(FloatOf(slot20), Rotation(f, 20));
+            }};
+}
+
 const FrameCase kFrameCases[] = {
+    // 0.5 + (1 x -0.0064) x 1.6666666 in double = 0.48933333
     {"IncreaseRotWearsOff", [](SkyFixture& f) { SetIncreaseRot(f, 0.5f); },
-     [](SkyFixture& f, const ModelFrame&) {
-         float r = f.ReadState().increaseRot;
-         EXPECT_GT(r, 0.0f);
-         EXPECT_LT(r, 0.5f);
-     }},
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(FloatOf(0x3EFA89E6u), f.ReadState().increaseRot); }},
     {"IncreaseRotWornOffToExactlyZero", [](SkyFixture& f) { SetIncreaseRot(f, 0.005f); },
      [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(0u, Bits(f.ReadState().increaseRot)); }},
-    // Worn off to about 0.001, where a float step is small enough to show the double-precision
-    // expression's constants.
+    // 0.0117 + (1 x -0.0064) x 1.6666666 in double = 0.0010333337; the same steps in single
+    // precision would give 0.0010333331 (0x3A8770E8).
     {"IncreaseRotWearsOffInDoublePrecision", [](SkyFixture& f) { SetIncreaseRot(f, 0.0117f); },
-     [](SkyFixture& f, const ModelFrame&) {
-         float single = 0.0117f + (1.0f * -(0.08f * 0.08f)) * 1.6666666f;
-         EXPECT_NE(Bits(single), Bits(f.ReadState().increaseRot));
-     }},
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(FloatOf(0x3A8770EDu), f.ReadState().increaseRot); }},
     {"IncreaseRotNotPositiveUnchanged", [](SkyFixture& f) { SetIncreaseRot(f, -1.0f); },
      [](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(-1.0f, f.ReadState().increaseRot); }},
+    // 0.0012 / 0.01 = 0.12: (1010 - 1000) / 1000 is no more than the floor
     {"FogBaseFloorAtFarClip1010", [](SkyFixture& f) { f.game.farClip = 1010.0f; },
-     [](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(Tunable<float>(f, "fogDensityDefault") / 0.01f, Fog(f)); }},
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(FloatOf(0x3DF5C290u), Fog(f)); }},
     {"FogBaseFloorBelowFarClip1010", [](SkyFixture& f) { f.game.farClip = 300.0f; },
-     [](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(Tunable<float>(f, "fogDensityDefault") / 0.01f, Fog(f)); }},
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(FloatOf(0x3DF5C290u), Fog(f)); }},
+    // 0.0012 / ((3000 - 1000) / 1000) = 0.0006
     {"FogFollowsTheFarClip", [](SkyFixture& f) { f.game.farClip = 3000.0f; },
-     [](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(Tunable<float>(f, "fogDensityDefault") / 2.0f, Fog(f)); }},
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(FloatOf(0x3A1D4952u), Fog(f)); }},
     {"UnderWaterExactly04", [](SkyFixture& f) { f.game.underWater = 0.4f; },
-     [](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(DryFog(f), Fog(f)); }},
-    Named("UnderWaterJustAbove04", UnderWater(0.4001f, 0.101, 0.001)),
-    Named("UnderWater049", UnderWater(0.49f, 1.0, 0.001)),
-    Named("UnderWater1", UnderWater(1.0f, 6.1, 0.001)),
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(FloatOf(kDryFog), Fog(f)); }},
+    // (0.0024 x (1 + (water - 0.4) x 100)) x 0.1: about a tenth just above 0.4, the dry value
+    // again at 0.49, 6.1 times it at 1
+    Named("UnderWaterJustAbove04", UnderWater(0.4001f, 0x397E2CADu)),  // 0.0002424
+    Named("UnderWater049", UnderWater(0.49f, kDryFog)),
+    Named("UnderWater1", UnderWater(1.0f, 0x3C6FDC9Fu)),  // 0.01464
     {"FogType1UsesGameDefault",
      [](SkyFixture& f) {
          Tunable<int32_t>(f, "skyboxFogType") = 1;
          f.game.farClip = 3000.0f;
          f.game.underWater = 0.8f;
      },
-     [](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(Tunable<float>(f, "gameDefaultFogDensity"), Fog(f)); }},
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(1.0f, Fog(f)); }},
     {"FogType0UsesGameDefault", [](SkyFixture& f) { Tunable<int32_t>(f, "skyboxFogType") = 0; },
-     [](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(Tunable<float>(f, "gameDefaultFogDensity"), Fog(f)); }},
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(1.0f, Fog(f)); }},
     Named("Weather21DrawnWithSlot1", Slot1Weather(21, 0, {"clouds", "sunny"})),
     Named("Weather22DrawnWithSlot1", Slot1Weather(22, 3, {"clouds", "storm"})),
     Named("Weather65535DrawnWithSlot1", Slot1Weather(0, 65535, {"sunny", "clouds"})),
+    // The weights 0.3 x 255 = 76.5 and (1 - 0.3) x 255 = 178.5 together: 255. Slots 1, 2 and 14
+    // share "clouds": 42.428112 + 0.002 x 0.5.
     {"SameTextureOnePassSharedRotation",
      [](SkyFixture& f) {
          f.game.oldWeather = 1;
@@ -184,25 +224,19 @@ const FrameCase kFrameCases[] = {
          f.game.interpolation = 0.3f;
      },
      [](SkyFixture& f, const ModelFrame&) {
-         ASSERT_EQ(std::vector<std::string>{"clouds"}, WeatherTextures(f));
-         float combined = 0.3f * 255.0f + (1.0f - 0.3f) * 255.0f;
-         EXPECT_EQ((int)(combined > 255.0f ? 255.0f : combined), WeatherAlphas(f)[0]);
-         SkyState s = f.ReadState();
-         EXPECT_FLOAT_BITS(s.rotation[1], s.rotation[2]);
-         EXPECT_FLOAT_BITS(s.rotation[1], s.rotation[14]);
+         EXPECT_EQ(std::vector<std::string>{"clouds 255"}, Passes(f));
+         for (int slot : {1, 2, 14}) EXPECT_FLOAT_BITS(FloatOf(0x4229B769u), Rotation(f, slot)) << "slot " << slot;
      }},
-    // An interpolation far outside 0..1 whose two weights, rounded, sum to 512: capped at 255.
+    // Weights of an interpolation far outside 0..1: 16777218 x 255 = 4278190592 and
+    // (1 - 16777218) x 255 = -4278190080 as floats, together 512: capped at 255.
     {"SameTextureWeightCappedAt255",
      [](SkyFixture& f) {
          f.game.oldWeather = 14;
          f.game.newWeather = 2;
          f.game.interpolation = 16777218.0f;
      },
-     [](SkyFixture& f, const ModelFrame&) {
-         volatile float g = 16777218.0f;
-         ASSERT_GT(g * 255.0f + (1.0f - g) * 255.0f, 256.0f);
-         EXPECT_EQ(std::vector<int>{255}, WeatherAlphas(f));
-     }},
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(std::vector<std::string>{"clouds 255"}, Passes(f)); }},
+    // No texture either: every untextured slot takes slot 5's 42.428112 + 0.002 x 0.5.
     {"BothWeathersUntexturedShareOneRotation",
      [](SkyFixture& f) {
          f.game.oldWeather = 5;
@@ -213,14 +247,14 @@ const FrameCase kFrameCases[] = {
          EXPECT_TRUE(WeatherTextures(f).empty());
          SkyState s = f.ReadState();
          for (int i = 0; i < 21; i++)
-             if (!s.texture[i]) EXPECT_FLOAT_BITS(s.rotation[5], s.rotation[i]) << "slot " << i;
+             if (!s.texture[i]) EXPECT_FLOAT_BITS(FloatOf(0x4229B769u), s.rotation[i]) << "slot " << i;
      }},
-    Named("Region0Lowers", Region(0, false)),
-    Named("Region4Lowers", Region(4, false)),
-    Named("Region1Raises", Region(1, true)),
-    Named("Region2Raises", Region(2, true)),
-    Named("Region3Raises", Region(3, true)),
-    Named("Region5Raises", Region(5, true)),
+    Named("Region0Lowers", Region(0, kCityLowered)),
+    Named("Region4Lowers", Region(4, kCityLowered)),
+    Named("Region1Raises", Region(1, kCityRaised)),
+    Named("Region2Raises", Region(2, kCityRaised)),
+    Named("Region3Raises", Region(3, kCityRaised)),
+    Named("Region5Raises", Region(5, kCityRaised)),
     {"CityFactorStopsAt1",
      [](SkyFixture& f) {
          f.game.region = 2;
@@ -233,6 +267,7 @@ const FrameCase kFrameCases[] = {
      [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(0, StarsDraws(f)); }},
     {"DayNightNegativeNoStars", [](SkyFixture& f) { BlackSkyAtNight(f, -0.5f); },
      [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(0, StarsDraws(f)); }},
+    // 0.5 x (1 - 0) x 255 = 127.5, drawn with 127
     {"StarsAlphaHalfDrawnAs127", [](SkyFixture& f) { BlackSkyAtNight(f, 0.5f); },
      [](SkyFixture& f, const ModelFrame&) {
          ASSERT_EQ(1, StarsDraws(f));
@@ -252,34 +287,34 @@ const FrameCase kFrameCases[] = {
          EXPECT_EQ(nullptr, f.draws[0]->draw.texture);
          EXPECT_EQ(127, f.draws[0]->draw.alpha);
      }},
+    // 0.67450982 x 0.8 (1 - 0.6 is below the limit 0.8) = 0.53960788; no tint at night outside
+    // the city
     {"CityZeroAtNightNoDarkening", [](SkyFixture& f) { f.game.dayNight = 0.6f; },
-     [](SkyFixture& f, const ModelFrame&) {
-         float plain = (Tunable<float>(f, "cloudsMultBrightness") * 430.0f) / 255.0f * 0.8f;
-         EXPECT_FLOAT_BITS(plain, f.h.Global<float[4]>("vecSkyColor")[0]);
-     }},
+     [](SkyFixture& f, const ModelFrame&) { ExpectColour(f, 0x3F0A23BEu, 0x3F0A23BEu, 0x3F0A23BEu); }},
+    // City 0.0016666667 after one frame in region 1:
+    // (0.67450982 - (0.6 / 12) x (1 - 0.0016666667)) x 0.8 = 0.49967453; the city's orange
+    // 0.6 x (0.0016666667 x (1 x 0.25)) = 0.00025 tints green and blue
     {"CityJustAboveZeroAtNightDarkens",
      [](SkyFixture& f) {
          f.game.dayNight = 0.6f;
          f.game.region = 1;
      },
-     [](SkyFixture& f, const ModelFrame&) {
-         float plain = (Tunable<float>(f, "cloudsMultBrightness") * 430.0f) / 255.0f * 0.8f;
-         EXPECT_NEAR(plain - 0.05 * 0.8, f.h.Global<float[4]>("vecSkyColor")[0], 1e-3);
-     }},
-    Named("SunHeight0NoTint", SunHeight(0.0f, false)),
-    Named("SunHeight01FullTint", SunHeight(0.1f, true)),
-    Named("SunHeight03MirroredTo01", SunHeight(0.3f, true)),
-    Named("SunHeight05MirroredBelowZero", SunHeight(0.5f, false)),
+     [](SkyFixture& f, const ModelFrame&) { ExpectColour(f, 0x3EFFD557u, 0x3EFFD34Bu, 0x3EFFD210u); }},
+    Named("SunHeight0NoTint", SunHeight(0.0f, kDayBrightness, kDayBrightness)),
+    // s = 0.1 x 10 = 1: tint 1 x 2.5 + 0.1 x |1 - 0.1| = 2.59; green 0.51263481, blue 0.41550982
+    Named("SunHeight01FullTint", SunHeight(0.1f, 0x3F033C09u, 0x3ED4BDB4u)),
+    // 0.3 - ((0.3 - 0.2) + (0.3 - 0.2)) = 0.099999994, one bit below 0.1: green 0.51263487,
+    // blue 0.41550985
+    Named("SunHeight03MirroredTo01", SunHeight(0.3f, 0x3F033C0Au, 0x3ED4BDB5u)),
+    Named("SunHeight05MirroredBelowZero", SunHeight(0.5f, kDayBrightness, kDayBrightness)),
+    // Weather 8 has no sunrise: s = 1 - 255 / 255 - 0 / 255 = 0, no tint
     {"NoSunriseWeatherTakesTheTint",
      [](SkyFixture& f) {
          f.game.sunHeight = 0.1f;
          f.game.oldWeather = 8;
          f.game.newWeather = 8;
      },
-     [](SkyFixture& f, const ModelFrame&) {
-         const float* c = f.h.Global<float[4]>("vecSkyColor");
-         EXPECT_FLOAT_BITS(c[0], c[1]);
-     }},
+     [](SkyFixture& f, const ModelFrame&) { ExpectColour(f, kDayBrightness, kDayBrightness, kDayBrightness); }},
     Named("Wrap360Stays", Wrap(360.0f, 360.0f)),
     Named("Wrap370To10", Wrap(370.0f, 10.0f)),
     Named("Wrap900To180", Wrap(900.0f, 180.0f)),
@@ -290,7 +325,8 @@ const FrameCase kFrameCases[] = {
          f.game.month = 11;
          Tunable<float>(f, "starsRotationSpeed") = 0.0f;
      },
-     [](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(330.0f, f.ReadState().rotation[20]); }},
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(330.0f, Rotation(f, 20)); }},
+    // 255 / (1 + (0.5 - 0.4) x 100) = 23.18
     {"FogType1UnderWater05Gives23",
      [](SkyFixture& f) {
          Tunable<int32_t>(f, "skyboxFogType") = 1;
@@ -311,27 +347,22 @@ const FrameCase kFrameCases[] = {
          f.game.newWeather = 3;
          f.game.interpolation = 0.0f;
      },
-     [](SkyFixture& f, const ModelFrame&) {
-         EXPECT_EQ(std::vector<std::string>{"sunny"}, WeatherTextures(f));
-         EXPECT_EQ(std::vector<int>{255}, WeatherAlphas(f));
-     }},
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(std::vector<std::string>{"sunny 255"}, Passes(f)); }},
     {"Interpolation1OnlyTheNext",
      [](SkyFixture& f) {
          f.game.oldWeather = 0;
          f.game.newWeather = 3;
          f.game.interpolation = 1.0f;
      },
-     [](SkyFixture& f, const ModelFrame&) {
-         EXPECT_EQ(std::vector<std::string>{"storm"}, WeatherTextures(f));
-         EXPECT_EQ(std::vector<int>{255}, WeatherAlphas(f));
-     }},
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(std::vector<std::string>{"storm 255"}, Passes(f)); }},
+    // (1 - 0.002) x 255 = 254.49 and 0.002 x 255 = 0.51, drawn with 254 and 0
     {"WeightJustUnder255DrawsWith254",
      [](SkyFixture& f) {
          f.game.oldWeather = 0;
          f.game.newWeather = 3;
          f.game.interpolation = 0.002f;
      },
-     [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ((std::vector<int>{254, 0}), WeatherAlphas(f)); }},
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ((std::vector<std::string>{"sunny 254", "storm 0"}), Passes(f)); }},
     {"UntexturedWeatherSkippedAndUnmarked",
      [](SkyFixture& f) {
          f.game.oldWeather = 5;
@@ -339,21 +370,22 @@ const FrameCase kFrameCases[] = {
          f.game.interpolation = 0.5f;
      },
      [](SkyFixture& f, const ModelFrame&) {
-         EXPECT_EQ(std::vector<std::string>{"sunny"}, WeatherTextures(f));
+         EXPECT_EQ(std::vector<std::string>{"sunny 127"}, Passes(f));
          EXPECT_FALSE(f.ReadState().inUse[5]);
-         // Unmarked, it is refreshed again in the next frame, at the next second's angle, and
-         // turned on from there.
+         // Unmarked, it is refreshed again in the next frame, at the next second's angle
+         // (804851155 x 1.6763806e-07 = 134.92369), and turned on from there by 0.002 x 0.5.
          f.now += 1;
          f.Frame();
-         float angle = (float)DrawnValue(NextState(SeededState(f.now))) * 1.6763806e-07f;
-         EXPECT_FLOAT_BITS(angle + Tunable<float>(f, "cloudsRotationSpeed") * 0.5f, f.ReadState().rotation[5]);
+         EXPECT_FLOAT_BITS(FloatOf(0x4306ECB9u), Rotation(f, 5));  // 134.92470
      }},
     // A test against NaN is false: neither weather weight is above 0.
     {"NaNInterpolationDrawsNoWeather",
      [](SkyFixture& f) { f.game.interpolation = std::numeric_limits<float>::quiet_NaN(); },
      [](SkyFixture& f, const ModelFrame&) { EXPECT_TRUE(WeatherTextures(f).empty()); }},
-    {"DrawAfterOn", [](SkyFixture& f) { Tunable<uint8_t>(f, "skyboxDrawAfter") = 1; }, nullptr},
-    {"DrawAfterOff", [](SkyFixture& f) { Tunable<uint8_t>(f, "skyboxDrawAfter") = 0; }, nullptr},
+    {"DrawAfterOn", [](SkyFixture& f) { Tunable<uint8_t>(f, "skyboxDrawAfter") = 1; },
+     [](SkyFixture&, const ModelFrame&) { EXPECT_TRUE(SkyAfterClouds()); }},
+    {"DrawAfterOff", [](SkyFixture& f) { Tunable<uint8_t>(f, "skyboxDrawAfter") = 0; },
+     [](SkyFixture&, const ModelFrame&) { EXPECT_FALSE(SkyAfterClouds()); }},
     {"CameraWithoutMatrix",
      [](SkyFixture& f) {
          f.game.cameraMatrix = false;
@@ -361,8 +393,14 @@ const FrameCase kFrameCases[] = {
      },
      [](SkyFixture& f, const ModelFrame&) {
          ASSERT_EQ(2u, f.draws.size());
-         for (const GtasaEvent* e : f.draws) EXPECT_FLOAT_BITS(-20.0f, e->draw.matrix[3][1]);
+         for (const GtasaEvent* e : f.draws) {
+             EXPECT_FLOAT_BITS(10.0f, e->draw.matrix[3][0]);
+             EXPECT_FLOAT_BITS(-20.0f, e->draw.matrix[3][1]);
+             EXPECT_FLOAT_BITS(30.0f, e->draw.matrix[3][2]);
+         }
      }},
+    // Stars 0.7 x 255 = 178.5, previous weather (1 - 0.25) x 255 = 191.25, next 0.25 x 255 = 63.75;
+    // turned by 0.002 x 0.5, 0.002 x 0.5 x 0.7 and 0.0002 x 0.5.
     {"TurnedDomeAtNightWithTwoWeathers",
      [](SkyFixture& f) {
          BlackSkyAtNight(f, 0.7f);
@@ -373,32 +411,39 @@ const FrameCase kFrameCases[] = {
          HoldRotation(f, 16, 271.5f);
          HoldRotation(f, 20, 45.0f);
      },
-     [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(3u, f.draws.size()); }},
-    {"SkySpinCheat",
-     [](SkyFixture& f) {
-         f.game.cheat19 = 1;
-         f.game.oldWeather = 0;
-         f.game.newWeather = 3;
-         SetIncreaseRot(f, 0.75f);
-     },
-     nullptr},
-    {"WindTurnsTheWeathers",
-     [](SkyFixture& f) {
-         f.game.wind = 2.5f;
-         f.game.timeScale = 0.5f;
-         f.game.oldWeather = 0;
-         f.game.newWeather = 3;
-         SetIncreaseRot(f, 0.25f);
-     },
-     nullptr},
-    {"WindIgnoredWhenOff",
-     [](SkyFixture& f) {
-         Tunable<uint8_t>(f, "windStrengthAffectsRotation") = 0;
-         f.game.wind = 2.5f;
-         f.game.oldWeather = 0;
-         f.game.newWeather = 3;
-     },
-     nullptr},
+     [](SkyFixture& f, const ModelFrame&) {
+         EXPECT_EQ((std::vector<std::string>{"*stars 178", "storm 191", "rain 63"}), Passes(f));
+         EXPECT_FLOAT_BITS(FloatOf(0x42F60083u), Rotation(f, 3));   // 123.001
+         EXPECT_FLOAT_BITS(FloatOf(0x4387C017u), Rotation(f, 16));  // 271.5007
+         EXPECT_FLOAT_BITS(FloatOf(0x4234001Au), Rotation(f, 20));  // 45.0001
+     }},
+    // increaseRot 0.75 wears off to 0.73933333; t = (0.73933333 x 1) x 1.6666666 = 1.2322222:
+    // 42.429112 + (0.1 + t), 42.428112 + (0.07 + t), 30 + (t + 0.005)
+    Turned("SkySpinCheat",
+           [](SkyFixture& f) {
+               f.game.cheat19 = 1;
+               SetIncreaseRot(f, 0.75f);
+           },
+           0x422F0B9Bu, 0x422EEBDDu, 0x41F9E5D5u),  // 43.761333, 43.730335, 31.237223
+    // increaseRot 0.25 wears off to 0.23933333; t = ((2.5 x 0.006 + 0.23933333) x 0.5) x
+    // 1.6666666 = 0.21194444: 42.429112 + (0.001 + t), 42.428112 + (t + 0.0007), and the stars
+    // without the wind: 30 + (0.0001 + (0.23933333 x 0.5) x 1.6666666)
+    Turned("WindTurnsTheWeathers",
+           [](SkyFixture& f) {
+               f.game.wind = 2.5f;
+               f.game.timeScale = 0.5f;
+               SetIncreaseRot(f, 0.25f);
+           },
+           0x422A9177u, 0x422A9022u, 0x41F198ABu),  // 42.642056, 42.640755, 30.199545
+    // 42.429112 + 0.001, 42.428112 + 0.0007, 30 + 0.0001
+    Turned("WindIgnoredWhenOff",
+           [](SkyFixture& f) {
+               Tunable<uint8_t>(f, "windStrengthAffectsRotation") = 0;
+               f.game.wind = 2.5f;
+           },
+           0x4229B86Fu, 0x4229B71Bu, 0x41F00034u),  // 42.430111, 42.428814, 30.0001
+    // Slot 20 turns as the previous weather and as the stars: 30 + 0.001 + 0.0001 = 30.0011;
+    // it is drawn twice, as the stars and as the previous weather.
     {"PreviousWeatherIsTheStarsSlot",
      [](SkyFixture& f) {
          BlackSkyAtNight(f, 0.5f);
@@ -406,7 +451,11 @@ const FrameCase kFrameCases[] = {
          f.game.newWeather = 0;
          f.game.interpolation = 0.5f;
      },
-     nullptr},
+     [](SkyFixture& f, const ModelFrame&) {
+         EXPECT_EQ((std::vector<std::string>{"*stars 127", "stars 127", "sunny 127"}), Passes(f));
+         EXPECT_FLOAT_BITS(FloatOf(0x41F00240u), Rotation(f, 20));  // 30.0011
+         EXPECT_FLOAT_BITS(FloatOf(0x4229B821u), Rotation(f, 0));   // 42.429112 + 0.0007
+     }},
 };
 
 void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
@@ -444,34 +493,34 @@ TEST_F(SkyFixture, HugeRotationsWrapAndTheFrameEnds) {
 
 // ---- The slot refresh, with the test's clock and generator ----
 
-class SkySlotRefresh : public SkyFixture {
-protected:
-    float Angle(uint32_t second) { return (float)DrawnValue(NextState(SeededState(second))) * 1.6763806e-07f; }
-};
+// The test's generator (fake_clock.cpp) seeded with a second and drawn once: 1700000000 gives
+// the state 0x1E2BCD39 and 253093532 (42.428112 degrees); 1700000001 gives 804851155 (134.92369);
+// 1700000006 gives 1416155619 (237.40160). Each x 1.6763806e-07.
+const uint32_t kAngleAt1700000001 = 0x4306EC77u;
+const uint32_t kAngleAt1700000006 = 0x436D66CFu;
+
+typedef SkyFixture SkySlotRefresh;
 
 TEST_F(SkySlotRefresh, FirstFrameAfterInitRefreshesEverySlot) {
     game.month = 4;
     Frame();
     SkyState s = ReadState();
     // Slot 0 is drawn and turned on; 1, 2 and 14 keep the refreshed angle like every other one.
-    for (int i = 1; i < 20; i++) EXPECT_FLOAT_BITS(Angle(now), s.rotation[i]) << "slot " << i;
-    EXPECT_GT(s.rotation[0], Angle(now));
-    EXPECT_NEAR(120.0f, s.rotation[20], 0.001f) << "stars at month x 30";
-    EXPECT_EQ(NextState(SeededState(now)), GeneratorState()) << "as if seeded with the second, then drawn once";
+    for (int i = 1; i < 20; i++) EXPECT_FLOAT_BITS(FloatOf(kAngleAt1700000000), s.rotation[i]) << "slot " << i;
+    EXPECT_FLOAT_BITS(FloatOf(kSlot0AfterFirstFrame), s.rotation[0]);
+    EXPECT_FLOAT_BITS(FloatOf(0x42F0000Du), s.rotation[20]) << "month 4 x 30 + 0.0002 x 0.5 = 120.0001";
+    EXPECT_EQ(0x1E2BCD39u, GeneratorState()) << "as if seeded with the second, then drawn once";
 }
 
 TEST_F(SkySlotRefresh, OneAnglePerSecond) {
     Frame();
-    float first = ReadState().rotation[9];
-    EXPECT_FLOAT_BITS(Angle(now), first);
+    EXPECT_FLOAT_BITS(FloatOf(kAngleAt1700000000), Rotation(*this, 9));
     Frame();
-    EXPECT_FLOAT_BITS(first, ReadState().rotation[9]) << "refreshed again within the same second";
+    EXPECT_FLOAT_BITS(FloatOf(kAngleAt1700000000), Rotation(*this, 9)) << "refreshed again within the same second";
     now += 1;
     Frame();
-    EXPECT_FLOAT_BITS(Angle(now), ReadState().rotation[9]);
-    EXPECT_NE(Bits(first), Bits(ReadState().rotation[9])) << "the next second gives another angle";
     for (int i = 4; i < 20; i++)
-        if (!ReadState().texture[i]) EXPECT_FLOAT_BITS(Angle(now), ReadState().rotation[i]) << "slot " << i;
+        if (!ReadState().texture[i]) EXPECT_FLOAT_BITS(FloatOf(kAngleAt1700000001), Rotation(*this, i)) << "slot " << i;
 }
 
 TEST_F(SkySlotRefresh, MarksLiveOneFrame) {
@@ -495,7 +544,7 @@ TEST_F(SkySlotRefresh, MarksLiveOneFrame) {
 
     now += 1;
     Frame();
-    EXPECT_FLOAT_BITS(Angle(now), ReadState().rotation[0]) << "not drawn last frame: refreshed";
+    EXPECT_FLOAT_BITS(FloatOf(kAngleAt1700000006), Rotation(*this, 0)) << "not drawn last frame: refreshed";
 }
 
 }  // namespace

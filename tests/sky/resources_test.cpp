@@ -94,6 +94,8 @@ TEST_P(ManifestTable, FillsTheSlots) {
     ASSERT_GE(texdb.size(), 3u);
     EXPECT_STREQ("load", texdb.front()->name);
     EXPECT_STREQ("celestrova", texdb.front()->text);
+    EXPECT_EQ(0, texdb.front()->b) << "loaded with fullyLoad false";
+    EXPECT_EQ(1, texdb.front()->c) << "loaded with format value 1";
     EXPECT_STREQ("register", texdb[1]->name);
     EXPECT_STREQ("unregister", texdb.back()->name);
     EXPECT_EQ(texdb.front()->a, texdb[1]->a);

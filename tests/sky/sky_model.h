@@ -1,6 +1,6 @@
-// The sky frame and the time hook worked out on the test's side, from the description of the
-// behaviour, in the same single-precision steps, so that a test compares the module's results
-// to the bit.
+// The sky frame worked out on the test's side, step by step in another form than the module's
+// (double values rounded to float after each step), so that a test compares the module's results
+// to the bit and a slip in one of the two does not repeat in the other.
 #pragma once
 
 #include <stdint.h>
@@ -75,6 +75,3 @@ struct ModelFrame {
 // radius of the dome and the calendar second the clock gives.
 ModelFrame ModelSkyFrame(const SkyState& before, const GameValues& game, const Tunables& t, float radius,
                          uint32_t now);
-
-// One call of the time hook (only the sky's part; the game's routine is not modelled).
-SkyState ModelPassTime(const SkyState& before, const GameValues& game, uint32_t amount);

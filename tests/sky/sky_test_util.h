@@ -1,5 +1,4 @@
-// What the sky suites share: the module's slot record as the test reads it, declared here apart
-// from the module's own header, and small helpers over the harness.
+// What the sky suites share: small helpers over the harness.
 #pragma once
 
 #include <stddef.h>
@@ -9,29 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "bits.h"
 #include "harness.h"
-
-// The slot record: one byte of drawn-mark, the texture pointer, the rotation in degrees.
-struct TestSlot {
-    uint8_t inUse;       // 0x00
-    uint8_t pad[3];
-    const void* texture;  // 0x04
-    float rotation;      // 0x08
-};
-static_assert(sizeof(void*) != 4 || offsetof(TestSlot, rotation) == 8, "slot layout");
-
-typedef TestSlot* SlotTable[21];
-
-inline uint32_t Bits(float value) {
-    uint32_t bits;
-    memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-// Float equality to the bit, with both values shown on failure.
-#define EXPECT_FLOAT_BITS(expected, actual)                                                   \
-    EXPECT_EQ(Bits(expected), Bits(actual)) << #actual << " = " << (actual) << ", expected " \
-                                            << #expected << " = " << (expected)
+#include "module_layouts.h"
 
 // The texture database's folder and the two files the module reads from it.
 const char kTexdb[] = "files/texdb/celestrova";

@@ -4,8 +4,16 @@
 
 namespace {
 
-enum Branch { kTurn, kBoost, kNone };
+// A slot the call turns, and its rotation afterwards as bits.
+struct Turned {
+    int slot;
+    uint32_t rotation;
+};
 
+// Every slot starts at 7.5 x slot + 0.25 degrees (slot 0 at 0.25, 1 at 7.75, 3 at 22.75, 8 at
+// 60.25, 20 at 150.25) and keeps it unless the case lists it. The step is the time step x
+// 1.6666666: 1.6666666 (0x3FD55555) at a time step of 1. The logarithm is the correctly rounded
+// log10f the suite gives the module (fake_log10.cpp); an amount of 0 counts as logarithm 0.
 struct PassTimeCase {
     const char* name;
     float gate;
@@ -13,37 +21,67 @@ struct PassTimeCase {
     float timeStep;
     uint16_t oldWeather, newWeather, forcedWeather;
     uint32_t extraColour;
-    float increaseRot;  // before the call
-    Branch branch;
-    float logarithm;    // log10 of the amount, as the case is meant (0 for 0)
+    float increaseRot;          // before the call
+    uint32_t increaseRotAfter;  // bits
+    std::vector<Turned> turned;
+};
+
+// The direct turn at log 2 (a = 200) of weathers 0 and 3, and at log 0 (a = 0).
+const std::vector<Turned> kTurnAt200 = {
+    {0, 0x43A6E000u},   // 333.75 = 0.25 + (200 + 0.1) x 1.6666666
+    {3, 0x43B2199Au},   // 356.2 = 22.75 + (200 + 0.07) x 1.6666666
+    {20, 0x43F1CBBCu},  // 483.59167 = 150.25 + (200 + 0.005) x 1.6666666
+};
+const std::vector<Turned> kTurnAt0 = {
+    {0, 0x3ED55556u},   // 0.41666669 = 0.25 + 0.1 x 1.6666666
+    {3, 0x41B6EEEFu},   // 22.866667 = 22.75 + 0.07 x 1.6666666
+    {20, 0x43164222u},  // 150.25833 = 150.25 + 0.005 x 1.6666666
 };
 
 const PassTimeCase kPassTimeCases[] = {
-    {"Gate160Boosts", 160.0f, 100, 1.0f, 0, 3, 0, 0, 0.0f, kBoost, 2.0f},
-    {"GateJustAbove160Turns", 160.0001f, 100, 1.0f, 0, 3, 0, 0, 0.0f, kTurn, 2.0f},
-    {"Amount100Turn", 500.0f, 100, 1.0f, 0, 3, 0, 0, 0.5f, kTurn, 2.0f},
-    {"Amount1Turn", 500.0f, 1, 1.0f, 0, 3, 0, 0, 0.5f, kTurn, 0.0f},
-    {"Amount100BoostCapped", 0.0f, 100, 1.0f, 0, 3, 0, 0, 0.0f, kBoost, 2.0f},
-    {"Amount1FloorBoostCapLowers", 0.0f, 1, 1.0f, 0, 3, 0, 0, 5.0f, kBoost, 0.0f},
-    {"Amount1000BoostOnTopOfEarlier", 0.0f, 1000, 1.0f, 0, 3, 0, 0, 1.0f, kBoost, 3.0f},
-    {"ExtraColourOnNothing", 0.0f, 100, 1.0f, 0, 3, 0, 1, 0.5f, kNone, 2.0f},
-    {"OldWeather20Nothing", 0.0f, 100, 1.0f, 20, 3, 0, 0, 0.5f, kNone, 2.0f},
-    {"NewWeather20Nothing", 0.0f, 100, 1.0f, 0, 20, 0, 0, 0.5f, kNone, 2.0f},
-    {"ForcedWeather20Nothing", 0.0f, 100, 1.0f, 0, 3, 20, 0, 0.5f, kNone, 2.0f},
-    {"Weather20StillTurnsAboveTheGate", 500.0f, 100, 1.0f, 20, 3, 20, 1, 0.5f, kTurn, 2.0f},
-    {"WeathersAbove20TurnSlot1", 500.0f, 100, 1.0f, 21, 65535, 0, 0, 0.0f, kTurn, 2.0f},
-    {"EqualWeathersGetBothIncrements", 500.0f, 10, 1.0f, 3, 3, 0, 0, 0.0f, kTurn, 1.0f},
-    {"Amount0Turn", 500.0f, 0, 1.0f, 0, 3, 0, 0, 0.0f, kTurn, 0.0f},
-    {"Amount0Boost", 0.0f, 0, 1.0f, 0, 3, 0, 0, 0.0f, kBoost, 0.0f},
-    {"Amount0TimeStep0", 0.0f, 0, 0.0f, 0, 3, 0, 0, 0.5f, kBoost, 0.0f},
-    {"SlowTimeStepTurn", 500.0f, 250, 0.25f, 1, 8, 0, 0, 0.0f, kTurn, 2.39794f},
+    // boost 2 x 1.6666666 = 3.3333333, capped at 1.6666666 x (3.3333333 x 0.5) = 2.7777777
+    {"Gate160Boosts", 160.0f, 100, 1.0f, 0, 3, 0, 0, 0.0f, 0x4031C71Cu, {}},
+    {"GateJustAbove160Turns", 160.0001f, 100, 1.0f, 0, 3, 0, 0, 0.0f, 0x00000000u, kTurnAt200},
+    {"Amount100Turn", 500.0f, 100, 1.0f, 0, 3, 0, 0, 0.5f, 0x3F000000u, kTurnAt200},
+    {"Amount1Turn", 500.0f, 1, 1.0f, 0, 3, 0, 0, 0.5f, 0x3F000000u, kTurnAt0},
+    {"Amount100BoostCapped", 0.0f, 100, 1.0f, 0, 3, 0, 0, 0.0f, 0x4031C71Cu, {}},
+    // boost 0 x 1.6666666, raised to the floor 1.6666666 x 0.1 = 0.16666667; 5.1666667 is capped
+    // at 1.6666666 x (0.16666667 x 0.5) = 0.1388889
+    {"Amount1FloorBoostCapLowers", 0.0f, 1, 1.0f, 0, 3, 0, 0, 5.0f, 0x3E0E38E4u, {}},
+    // boost 3 x 1.6666666 = 5; 1 + 5 is capped at 1.6666666 x 2.5 = 4.1666665
+    {"Amount1000BoostOnTopOfEarlier", 0.0f, 1000, 1.0f, 0, 3, 0, 0, 1.0f, 0x40855555u, {}},
+    {"ExtraColourOnNothing", 0.0f, 100, 1.0f, 0, 3, 0, 1, 0.5f, 0x3F000000u, {}},
+    {"OldWeather20Nothing", 0.0f, 100, 1.0f, 20, 3, 0, 0, 0.5f, 0x3F000000u, {}},
+    {"NewWeather20Nothing", 0.0f, 100, 1.0f, 0, 20, 0, 0, 0.5f, 0x3F000000u, {}},
+    {"ForcedWeather20Nothing", 0.0f, 100, 1.0f, 0, 3, 20, 0, 0.5f, 0x3F000000u, {}},
+    // slot 20 turns as the previous weather and as the stars:
+    // 150.25 + (200 + 0.1) x 1.6666666 + (200 + 0.005) x 1.6666666 = 817.09167
+    {"Weather20StillTurnsAboveTheGate", 500.0f, 100, 1.0f, 20, 3, 20, 1, 0.5f, 0x3F000000u,
+     {{3, 0x43B2199Au}, {20, 0x444C45DEu}}},
+    // both weathers select slot 1: 7.75 + (200 + 0.1) x 1.6666666 + (200 + 0.07) x 1.6666666 = 674.7
+    {"WeathersAbove20TurnSlot1", 500.0f, 100, 1.0f, 21, 65535, 0, 0, 0.0f, 0x00000000u,
+     {{1, 0x4428ACCDu}, {20, 0x43F1CBBCu}}},
+    // log 1: 22.75 + (100 + 0.1) x 1.6666666 + (100 + 0.07) x 1.6666666 = 356.36664;
+    // 150.25 + (100 + 0.005) x 1.6666666 = 316.92499
+    {"EqualWeathersGetBothIncrements", 500.0f, 10, 1.0f, 3, 3, 0, 0, 0.0f, 0x00000000u,
+     {{3, 0x43B22EEEu}, {20, 0x439E7666u}}},
+    {"Amount0Turn", 500.0f, 0, 1.0f, 0, 3, 0, 0, 0.0f, 0x00000000u, kTurnAt0},
+    // the floor 0.16666667, capped at 0.1388889
+    {"Amount0Boost", 0.0f, 0, 1.0f, 0, 3, 0, 0, 0.0f, 0x3E0E38E4u, {}},
+    // step 0: boost 0, and 0.5 + 0 is capped at 0 x 0 = 0
+    {"Amount0TimeStep0", 0.0f, 0, 0.0f, 0, 3, 0, 0, 0.5f, 0x00000000u, {}},
+    // log10(250) = 2.3979399 (0x401977D9), a = 239.79399; step 0.25 x 1.6666666 = 0.41666666
+    {"SlowTimeStepTurn", 500.0f, 250, 0.25f, 1, 8, 0, 0, 0.0f, 0x00000000u,
+     {
+         {1, 0x42D76963u},   // 107.70583 = 7.75 + (239.79399 + 0.1) x 0.41666666
+         {8, 0x4320317Eu},   // 160.19333 = 60.25 + (239.79399 + 0.07) x 0.41666666
+         {20, 0x437A2A8Fu},  // 250.16624 = 150.25 + (239.79399 + 0.005) x 0.41666666
+     }},
 };
 
 void PrintTo(const PassTimeCase& c, std::ostream* os) { *os << c.name; }
 
 class PassTime : public SkyFixture, public ::testing::WithParamInterface<PassTimeCase> {};
-
-int SlotOf(uint16_t weather) { return weather > 20 ? 1 : weather; }
 
 TEST_P(PassTime, ChangesTheSkyThenRunsTheGame) {
     const PassTimeCase& c = GetParam();
@@ -69,42 +107,13 @@ TEST_P(PassTime, ChangesTheSkyThenRunsTheGame) {
     EXPECT_EQ((intptr_t)c.amount, gtasa_event_get(0)->a);
 
     SkyState after = ReadState();
-    SkyState expected = ModelPassTime(before, game, c.amount);
-    EXPECT_FLOAT_BITS(expected.increaseRot, after.increaseRot);
-    for (int i = 0; i < 21; i++) EXPECT_FLOAT_BITS(expected.rotation[i], after.rotation[i]) << "slot " << i;
-
-    // The same with the logarithm as the case gives it, in the words of the rule.
-    const float step = c.timeStep * 1.6666666f;
-    const float a = c.logarithm * 100.0f;
-    const int o = SlotOf(c.oldWeather), n = SlotOf(c.newWeather);
-    switch (c.branch) {
-    case kTurn: {
-        float rotation[21];
-        for (int i = 0; i < 21; i++) rotation[i] = before.rotation[i];
-        rotation[o] = rotation[o] + (a + 0.1f) * step;
-        rotation[n] = rotation[n] + (a + 0.07f) * step;
-        rotation[20] = rotation[20] + (a + 0.005f) * step;
-        if (c.logarithm == 2.0f || c.logarithm == 0.0f || c.logarithm == 1.0f)
-            for (int i = 0; i < 21; i++) EXPECT_FLOAT_BITS(rotation[i], after.rotation[i]) << "slot " << i;
-        EXPECT_FLOAT_BITS(c.increaseRot, after.increaseRot);
-        break;
+    EXPECT_FLOAT_BITS(FloatOf(c.increaseRotAfter), after.increaseRot);
+    for (int i = 0; i < 21; i++) {
+        float expected = before.rotation[i];
+        for (const Turned& t : c.turned)
+            if (t.slot == i) expected = FloatOf(t.rotation);
+        EXPECT_FLOAT_BITS(expected, after.rotation[i]) << "slot " << i;
     }
-    case kBoost: {
-        float boost = c.logarithm * step;
-        if (boost < step * 0.1f) boost = step * 0.1f;
-        float raised = c.increaseRot + boost;
-        float cap = step * (boost * 0.5f);
-        EXPECT_FLOAT_BITS(raised > cap ? cap : raised, after.increaseRot);
-        for (int i = 0; i < 21; i++) EXPECT_FLOAT_BITS(before.rotation[i], after.rotation[i]) << "slot " << i;
-        break;
-    }
-    case kNone:
-        EXPECT_FLOAT_BITS(c.increaseRot, after.increaseRot);
-        for (int i = 0; i < 21; i++) EXPECT_FLOAT_BITS(before.rotation[i], after.rotation[i]) << "slot " << i;
-        break;
-    }
-    EXPECT_TRUE(after.increaseRot == after.increaseRot && after.increaseRot - after.increaseRot == 0.0f)
-        << "finite";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sky, PassTime, ::testing::ValuesIn(kPassTimeCases),

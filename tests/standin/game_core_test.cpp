@@ -47,8 +47,8 @@ TEST_F(GameCore, ResolvesEverySymbolTheModuleLooksUp) {
     for (const char* name : cloudFunctions) EXPECT_NE(game_symbol(name), nullptr) << name;
 }
 
-// The values a test sets are where the module reads them: by symbol, at the documented offsets
-// and widths.
+// The values a test sets are where the module reads them: by symbol, at the game's offsets and
+// widths.
 TEST_F(GameCore, DataLiesAtTheModulesOffsetsAndWidths) {
     gtasa_set_weather(21, 65535, 20, 0.25f);
     gtasa_set_weather_region(4);

@@ -20,6 +20,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
+#include "bits.h"
 #include "dome_writer.h"
 #include "game/engine.h"
 #include "standin/gtasa.h"
@@ -76,16 +77,10 @@ protected:
     std::string root_;
 };
 
-uint32_t Word(const Bytes& b, size_t at) {
-    return (uint32_t)b[at] | (uint32_t)b[at + 1] << 8 | (uint32_t)b[at + 2] << 16 | (uint32_t)b[at + 3] << 24;
-}
-void SetWord(Bytes* b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; i++) (*b)[at + i] = (uint8_t)(v >> (8 * i));
-}
 void Append(Bytes* b, std::initializer_list<uint32_t> words) {
     for (uint32_t w : words) {
         b->resize(b->size() + 4);
-        SetWord(b, b->size() - 4, w);
+        SetWord(*b, b->size() - 4, w);
     }
 }
 
@@ -116,7 +111,7 @@ void InsertInto(Bytes* b, std::initializer_list<uint32_t> types, size_t offsetIn
     std::vector<size_t> headers = ChunkPath(*b, types);
     ASSERT_FALSE(headers.empty());
     b->insert(b->begin() + (long)(headers.back() + 12 + offsetInPayload), data.begin(), data.end());
-    for (size_t header : headers) SetWord(b, header + 4, Word(*b, header + 4) + (uint32_t)data.size());
+    for (size_t header : headers) SetWord(*b, header + 4, Word(*b, header + 4) + (uint32_t)data.size());
 }
 
 // The payload sizes of the chunk tree, each child adding 12 and its payload; s(n) is a string's.
@@ -155,7 +150,7 @@ TEST_F(GameRw, TextureIsFoundOnlyWhileItsDatabaseIsRegistered) {
     Write("texdb/testdb/broken.png", {1, 2, 3, 4, 5});
     Write("texdb/testdb/notes.txt", {'x'});
 
-    EXPECT_EQ(TextureDatabaseRuntime::Load("missing", false, DF_DXT), nullptr);
+    EXPECT_EQ(TextureDatabaseRuntime::Load("missing", true, DF_PVR), nullptr);
     TextureDatabaseRuntime* db = TextureDatabaseRuntime::Load("testdb", false, DF_DXT);
     ASSERT_NE(db, nullptr);
     EXPECT_EQ(TextureDatabaseRuntime::GetTexture("Alpha"), nullptr) << "loaded but not registered";
@@ -191,14 +186,14 @@ TEST_F(GameRw, TextureIsFoundOnlyWhileItsDatabaseIsRegistered) {
     struct Seen {
         const char* name;
         const char* text;
-        intptr_t a;
+        intptr_t a, b, c;
     };
     const Seen expected[] = {
-        {"load", "missing", 0},
-        {"load", "testdb", (intptr_t)db},
-        {"gettexture", "Alpha", 0},
-        {"register", "", (intptr_t)db},
-        {"gettexture", "ALPHA", (intptr_t)alpha},
+        {"load", "missing", 0, 1, DF_PVR},
+        {"load", "testdb", (intptr_t)db, 0, DF_DXT},
+        {"gettexture", "Alpha", 0, 0, 0},
+        {"register", "", (intptr_t)db, 0, 0},
+        {"gettexture", "ALPHA", (intptr_t)alpha, 0, 0},
     };
     int at = 0;
     for (const Seen& e : expected) {
@@ -208,6 +203,8 @@ TEST_F(GameRw, TextureIsFoundOnlyWhileItsDatabaseIsRegistered) {
         EXPECT_STREQ(event->name, e.name);
         EXPECT_STREQ(event->text, e.text);
         EXPECT_EQ(event->a, e.a) << e.name;
+        EXPECT_EQ(event->b, e.b) << e.name;
+        EXPECT_EQ(event->c, e.c) << e.name;
     }
     int unregister = gtasa_event_find(0, GE_TEXDB, "unregister");
     ASSERT_GE(unregister, 0);
@@ -244,7 +241,8 @@ TEST_F(GameRw, StreamOpensOnlyExistingFilesForReadingByName) {
     EXPECT_EQ(RwStreamOpen(rwSTREAMFILENAME, rwSTREAMREAD, "texdb/x"), nullptr) << "a folder";
     RwStream* stream = RwStreamOpen(rwSTREAMFILENAME, rwSTREAMREAD, "texdb/x/model.dff");
     ASSERT_NE(stream, nullptr);
-    EXPECT_TRUE(RwStreamClose(stream, nullptr));
+    int data = 0;
+    EXPECT_TRUE(RwStreamClose(stream, &data));
 
     int open = gtasa_event_find(0, GE_STREAM, "open");
     ASSERT_GE(open, 0);
@@ -253,6 +251,7 @@ TEST_F(GameRw, StreamOpensOnlyExistingFilesForReadingByName) {
     int close = gtasa_event_find(0, GE_STREAM, "close");
     ASSERT_GE(close, 0);
     EXPECT_EQ(gtasa_event_get(close)->a, (intptr_t)stream);
+    EXPECT_EQ(gtasa_event_get(close)->b, (intptr_t)&data) << "the second argument as given";
     EXPECT_EQ(gtasa_event_get(close - 1)->a, (intptr_t)stream) << "the last open gave it";
 }
 
@@ -298,6 +297,8 @@ TEST_F(GameRw, FindChunkSkipsWholeChunksAndAcceptsEvery3xVersion) {
         EXPECT_STREQ(event->name, "findchunk");
         EXPECT_EQ(event->a, 0x10);
         EXPECT_EQ(event->b, found);
+        EXPECT_EQ(event->c, (intptr_t)&length) << "the out-pointers as given";
+        EXPECT_EQ(event->d, (intptr_t)&version);
         RwStreamClose(stream, nullptr);
     }
 }
@@ -535,7 +536,7 @@ TEST_F(GameRw, FramesTakeTheirParentsTransform) {
 TEST_F(GameRw, OlderGeometryCarriesSurfaceProperties) {
     Bytes dome = BuildDomeModel(8, "sky");
     const uint32_t stamp33 = 0x0C02FFFF;  // 3.3.0.2
-    SetWord(&dome, ChunkPath(dome, {0x10, 0x1A, 0x0F, 0x01}).back() + 8, stamp33);
+    SetWord(dome, ChunkPath(dome, {0x10, 0x1A, 0x0F, 0x01}).back() + 8, stamp33);
     EXPECT_EQ(ReadModel(dome), nullptr) << "twelve bytes short";
     Bytes surface;
     Append(&surface, {0x3F800000, 0, 0x3F800000});
@@ -590,7 +591,7 @@ TEST_F(GameRw, BrokenFilesGiveNoClump) {
     };
     for (const Case& c : cases) {
         Bytes broken = dome;
-        SetWord(&broken, c.at, c.value);
+        SetWord(broken, c.at, c.value);
         EXPECT_EQ(ReadModel(broken), nullptr) << c.what;
     }
     EXPECT_NE(ReadModel(dome), nullptr) << "the file unbroken";

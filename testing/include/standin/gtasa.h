@@ -28,9 +28,12 @@ enum GtasaEventKind {
                              //   "RenderBottomFromHeight"
     GE_CLOUD_PART,           // the clouds routine drew one of its parts: name = part name
     GE_STREAM,               // name = "open" (text = file name, a = stream), "findchunk" (a = type,
-                             //   b = result), "clumpread" (a = clump), "close" (a = stream)
-    GE_TEXDB,                // name = "load" (text = db name, a = db), "register", "unregister"
-                             //   (a = db), "gettexture" (text = texture name, a = result)
+                             //   b = result, c = the length out-pointer, d = the version
+                             //   out-pointer), "clumpread" (a = clump), "close" (a = stream,
+                             //   b = the second argument)
+    GE_TEXDB,                // name = "load" (text = db name, a = db, b = fullyLoad, c = format),
+                             //   "register", "unregister" (a = db), "gettexture" (text = texture
+                             //   name, a = result)
     GE_FRAME,                // name = "create", "translate", "scale", "rotate", "update",
                              //   "setframe" (a = frame); translate, scale, rotate: b = combine
                              //   type, colour[0..2] = the vector (axis for rotate), f = the angle;
@@ -60,7 +63,7 @@ struct GtasaEvent {
     int kind;                // GtasaEventKind
     char name[32];
     char text[256];
-    intptr_t a, b;
+    intptr_t a, b, c, d;
     float f;
     float colour[4];
     struct GtasaDraw draw;   // GE_DRAW only

@@ -4,12 +4,9 @@
 // The offsets belong to the one game build the module is made for; nothing checks that the
 // running library is that build.
 #include "game/game.h"
+#include "loader/loader.h"
 #include "mod/mod.h"
 #include "sky/sky.h"
-
-uint32_t (*GameInit3)(void* arg);            // the game's own stage; null until hooked
-void (*RenderClouds)();                      // the game's own clouds; null until hooked
-uint32_t (*GameLogicPassTime)(uint32_t amount);  // the game's own time passing; null until hooked
 
 struct GameHook {
     uintptr_t offset;     // from pGTASA

@@ -2,7 +2,7 @@
 // gives a handle, through which its one exported entry hands out the interfaces by name.
 #include <dlfcn.h>
 
-#include "mod/mod.h"
+#include "loader/loader.h"
 #include "target.h"
 
 // Null when the loader could not be reached; the entries then do nothing.

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Checks the shipped libCelestrova.so as Android's dynamic linker and the mod loader will meet it.
 
-Reads the ELF file itself (Python's standard library only) and demangles C++ names with
-llvm-cxxfilt (Debian's llvm package; c++filt of binutils also works). Prints one line per check
-and every offending name, and exits non-zero when any check fails.
+Reads the ELF file itself (Python's standard library only), demangles C++ names with
+llvm-cxxfilt (Debian's llvm package; c++filt of binutils also works) and reads the code of the
+ARM EABI memory helpers with llvm-objdump. Prints one line per check and every offending name,
+and exits non-zero when any check fails.
 
-usage: check_artifact.py [--exports MAP] [--cxxfilt PROGRAM] LIBRARY
+usage: check_artifact.py [--exports MAP] [--cxxfilt PROGRAM] [--objdump PROGRAM] LIBRARY
        check_artifact.py --list LIBRARY      (only lists the exports)
 """
 
@@ -43,7 +44,9 @@ DT_GNU_HASH = 0x6FFFFEF5
 DT_ANDROID_REL, DT_ANDROID_RELA = 0x6000000F, 0x60000011
 DF_TEXTREL = 0x4
 SHN_UNDEF = 0
+SHT_SYMTAB = 2
 STB_LOCAL = 0
+STT_FUNC = 2
 STV_DEFAULT, STV_PROTECTED = 0, 3
 
 ARM_RELOC_NAMES = {2: "R_ARM_ABS32", 20: "R_ARM_COPY", 21: "R_ARM_GLOB_DAT", 22: "R_ARM_JUMP_SLOT",
@@ -145,6 +148,25 @@ class Elf32:
             symbols.append(Symbol(self.string(name), value, size, info, other, shndx))
         return symbols
 
+    def section_symbols(self):
+        """The full symbol table (.symtab, local names included); None when the file has none."""
+        shoff, = struct.unpack_from("<I", self.data, 32)
+        shentsize, shnum = struct.unpack_from("<HH", self.data, 46)
+        if not shoff or not shnum:
+            return None
+        sections = [struct.unpack_from("<IIIIIIIIII", self.data, shoff + i * shentsize) for i in range(shnum)]
+        for _, stype, _, _, off, size, link, _, _, entsize in sections:
+            if stype != SHT_SYMTAB:
+                continue
+            strtab = sections[link][4]
+            symbols = []
+            for pos in range(off, off + size, entsize or 16):
+                name, value, size_, info, other, shndx = struct.unpack_from("<IIIBBH", self.data, pos)
+                text = self.data[strtab + name:self.data.index(b"\0", strtab + name)].decode("utf-8", "replace")
+                symbols.append(Symbol(text, value, size_, info, other, shndx))
+            return symbols
+        return None
+
     def relocations(self):
         """(offset, type, symbol index) of every dynamic relocation."""
         out = []
@@ -166,6 +188,69 @@ class Elf32:
             r_offset, r_info = struct.unpack_from("<II", self.data, pos + i * entsize)
             out.append((r_offset, r_info & 0xFF, r_info >> 8))
         return out
+
+
+MEMORY_HELPER = re.compile(r"__aeabi_mem(cpy|move|set|clr)[48]?$")
+DIRECT_BRANCH = re.compile(r"^\s*([0-9a-f]+):\s+(?:bl|blx|b|cbz|cbnz)(?:eq|ne|cs|hs|cc|lo|mi|pl|vs|vc|hi|ls|ge|lt|gt|le|al)?"
+                           r"(?:\.w|\.n)?\s+(?:r\d+,\s*)?0x([0-9a-f]+)\b")
+
+
+def helper_cycles(path, elf, objdump):
+    """Every __aeabi_mem* helper that reaches itself again through direct branches and calls
+    (its own, or those of the code it branches to) instead of leaving for the C library.
+    Returns (problems, helper count)."""
+    symbols = elf.section_symbols()
+    if symbols is None:
+        return ["no symbol table: the helpers cannot be found (check the unstripped library)"], 0
+    # Code of the library by function, aliases (one body under several names) taken together.
+    bodies = {}
+    for s in symbols:
+        if s.defined and s.type == STT_FUNC and s.size:
+            bodies.setdefault((s.value & ~1, s.size), []).append(s.name)
+    helpers = [b for b, names in bodies.items() if any(MEMORY_HELPER.match(n) for n in names)]
+    if not helpers:
+        return [], 0
+    listing = subprocess.run([objdump, "-d", "--no-show-raw-insn", path], capture_output=True, text=True, check=True)
+    branches = [(int(m.group(1), 16), int(m.group(2), 16))
+                for m in map(DIRECT_BRANCH.match, listing.stdout.splitlines()) if m]
+
+    def body_at(address):
+        return next((b for b in bodies if b[0] <= address < b[0] + b[1]), None)
+
+    # What each body branches to or calls: other bodies, and its own entry (a call of itself).
+    edges = {b: set() for b in bodies}
+    for at, target in branches:
+        source, dest = body_at(at), body_at(target)
+        if source and dest and (dest != source or target == source[0]):
+            edges[source].add(dest)
+
+    def name(b):
+        return min(bodies[b], key=lambda n: (len(n), n))
+
+    def path_back(start, goal):
+        """A shortest branch path from start to goal ([start, ..., goal]); None if there is none."""
+        paths = {d: [start, d] for d in edges[start]}
+        queue = list(paths)
+        while queue and goal not in paths:
+            b = queue.pop(0)
+            for d in edges[b]:
+                if d not in paths:
+                    paths[d] = paths[b] + [d]
+                    queue.append(d)
+        return paths.get(goal)
+
+    cycles = {h: path_back(h, h) for h in helpers}
+    problems = []
+    for helper in sorted(helpers):
+        if cycles[helper]:
+            problems.append("%s reaches itself: %s" % (name(helper), " -> ".join(map(name, cycles[helper]))))
+            continue
+        # A helper that leads into another one's loop never reaches the C library either.
+        for other in sorted(h for h in helpers if cycles[h] and h != helper):
+            if path_back(helper, other):
+                problems.append("%s reaches %s, which reaches itself" % (name(helper), name(other)))
+                break
+    return problems, sum(1 for b in helpers for n in bodies[b] if MEMORY_HELPER.match(n))
 
 
 def parse_version_script(text):
@@ -228,7 +313,7 @@ class Report:
             print("ok    %s" % title)
 
 
-def check(path, exports_map, cxxfilt):
+def check(path, exports_map, cxxfilt, objdump=None):
     with open(path, "rb") as f:
         elf = Elf32(f.read())
     r = Report()
@@ -282,6 +367,10 @@ def check(path, exports_map, cxxfilt):
             extra.append("exports %s" % (n if n == names[n] else "%s (%s)" % (names[n], n)))
         r.check("exports-extra", "nothing exported beyond that list", extra)
 
+    if objdump:
+        problems, count = helper_cycles(path, elf, objdump)
+        r.check("helpers", "no __aeabi_mem* helper reaches itself again (%d inside)" % count, problems)
+
     dynamic_relocs = elf.relocations() if not elf.all(DT_ANDROID_REL) + elf.all(DT_ANDROID_RELA) else None
     if dynamic_relocs is None:
         r.check("symbolic", "no dynamic relocation names a symbol of the module", ["packed Android relocations cannot be read"])
@@ -318,14 +407,15 @@ def main(argv=None):
     ap.add_argument("library")
     ap.add_argument("--exports", help="the version script whose global list must be exported")
     ap.add_argument("--cxxfilt", default=shutil.which("llvm-cxxfilt") or shutil.which("c++filt") or "llvm-cxxfilt")
+    ap.add_argument("--objdump", help="llvm-objdump, to read the memory helpers' code (skipped without it)")
     ap.add_argument("--list", action="store_true", help="only list what the library exports")
     args = ap.parse_args(argv)
     try:
         if args.list:
             list_exports(args.library, args.cxxfilt)
             return 0
-        report = check(args.library, args.exports, args.cxxfilt)
-    except (OSError, ElfError, ValueError, struct.error) as e:
+        report = check(args.library, args.exports, args.cxxfilt, args.objdump)
+    except (OSError, ElfError, ValueError, struct.error, subprocess.CalledProcessError) as e:
         print("FAIL  cannot read %s: %s" % (args.library, e))
         return 1
     if report.failed:

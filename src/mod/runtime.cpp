@@ -18,27 +18,34 @@ void operator delete[](void* p, size_t) noexcept { free(p); }
 
 // The ARM EABI memory helpers that compiled code and libgcc.a may call. Android's libc exports
 // them only from API 24 on, and libgcc.a lacks them, so the module carries its own, never
-// exported. Note the argument order of the memset family: (dest, n, c).
-extern "C" {
-RUNTIME_HIDDEN void __aeabi_memcpy(void* d, const void* s, size_t n) { memcpy(d, s, n); }
-RUNTIME_HIDDEN void __aeabi_memcpy4(void* d, const void* s, size_t n) { memcpy(d, s, n); }
-RUNTIME_HIDDEN void __aeabi_memcpy8(void* d, const void* s, size_t n) { memcpy(d, s, n); }
-RUNTIME_HIDDEN void __aeabi_memmove(void* d, const void* s, size_t n) { memmove(d, s, n); }
-RUNTIME_HIDDEN void __aeabi_memmove4(void* d, const void* s, size_t n) { memmove(d, s, n); }
-RUNTIME_HIDDEN void __aeabi_memmove8(void* d, const void* s, size_t n) { memmove(d, s, n); }
-RUNTIME_HIDDEN void __aeabi_memset(void* d, size_t n, int c) { memset(d, c, n); }
-RUNTIME_HIDDEN void __aeabi_memset4(void* d, size_t n, int c) { memset(d, c, n); }
-RUNTIME_HIDDEN void __aeabi_memset8(void* d, size_t n, int c) { memset(d, c, n); }
-RUNTIME_HIDDEN void __aeabi_memclr(void* d, size_t n) { memset(d, 0, n); }
-RUNTIME_HIDDEN void __aeabi_memclr4(void* d, size_t n) { memset(d, 0, n); }
-RUNTIME_HIDDEN void __aeabi_memclr8(void* d, size_t n) { memset(d, 0, n); }
+// exported. They are tail branches to the C library written in assembly, as compiler run-times
+// write them: on this target the compiler turns a call of memcpy or memset into a call of these
+// very helpers, so a C body would branch to itself. The memset family takes (dest, n, c), put in
+// memset's order (dest, c, n) before the branch.
+#define RUNTIME_HELPER(name) \
+    ".globl " #name "\n.hidden " #name "\n.type " #name ", %function\n.thumb_func\n" #name ":\n"
+#define RUNTIME_SIZE(name) ".size " #name ", . - " #name "\n"
+#define RUNTIME_FAMILY(base, body) \
+    RUNTIME_HELPER(base##8) RUNTIME_HELPER(base##4) RUNTIME_HELPER(base) body \
+    RUNTIME_SIZE(base##8) RUNTIME_SIZE(base##4) RUNTIME_SIZE(base)
+__asm__(
+    ".pushsection .text\n.syntax unified\n.thumb\n.p2align 2\n"
+    RUNTIME_FAMILY(__aeabi_memcpy, "b.w memcpy\n")
+    RUNTIME_FAMILY(__aeabi_memmove, "b.w memmove\n")
+    RUNTIME_FAMILY(__aeabi_memset, "mov r3, r1\nmov r1, r2\nmov r2, r3\nb.w memset\n")
+    RUNTIME_FAMILY(__aeabi_memclr, "mov r2, r1\nmovs r1, #0\nb.w memset\n")
+    ".popsection\n");
+#undef RUNTIME_FAMILY
+#undef RUNTIME_SIZE
+#undef RUNTIME_HELPER
 
+extern "C" {
 // The handle that names this library to __cxa_atexit. An NDK's crtbegin_so.o defines it too;
 // being weak, this one then gives way.
 __attribute__((weak)) RUNTIME_HIDDEN void* __dso_handle = &__dso_handle;
 }
 
-#if defined(CELESTROVA_SYSROOT)
+#if defined(CELESTROVA_NO_CRT_OBJECTS)
 // Without an NDK's crtbegin_so.o, nothing else runs the static destructors registered for this
 // library when it is unloaded.
 extern "C" int __cxa_finalize(void* dso);

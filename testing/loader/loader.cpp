@@ -97,6 +97,30 @@ void* LoadGame() {
     return g_game;
 }
 
+// How the module is opened. The Android artifact (QRV_BIONIC_DIR) finds bionic's libraries already
+// in the process, as on the phone, where they are there before any app library: the stand-ins
+// are opened first, local to themselves, and the module's imports are bound to its own
+// libraries before the global scope (where glibc's dlopen would otherwise take bionic's flags).
+// See testing/bionic/README.md.
+#if defined(QRV_BIONIC_DIR)
+const int kModuleMode = RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND;
+
+bool OpenPlatformLibraries() {
+    for (const char* name : {"libc.so", "libm.so", "libdl.so"}) {
+        std::string path = std::string(QRV_BIONIC_DIR) + "/" + name;
+        if (!dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+            fprintf(stderr, "libQRV.so: cannot open %s: %s\n", path.c_str(), dlerror());
+            return false;
+        }
+    }
+    return true;
+}
+#else
+const int kModuleMode = RTLD_NOW | RTLD_LOCAL;
+
+bool OpenPlatformLibraries() { return true; }
+#endif
+
 // ---- Settings stores ----
 
 struct Stores {
@@ -322,7 +346,8 @@ void* qrv_load_game(void) { return LoadGame(); }
 
 void* qrv_open_module(const char* path) {
     if (g_module) return g_module;
-    g_module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (!OpenPlatformLibraries()) return nullptr;
+    g_module = dlopen(path, kModuleMode);
     if (!g_module) {
         fprintf(stderr, "libQRV.so: cannot open the module %s: %s\n", Str(path), dlerror());
         return nullptr;

@@ -1,8 +1,5 @@
-// Shared by the headers of the project's Android sysroot: C linkage for C++ callers, and a marker
-// that tells code it is built against this sysroot rather than an NDK's.
+// Shared by the headers of the project's Android sysroot: C linkage for C++ callers.
 #pragma once
-
-#define CELESTROVA_SYSROOT 1
 
 #if defined(__cplusplus)
 #define __BEGIN_DECLS extern "C" {

@@ -20,15 +20,8 @@
 #include <time.h>
 
 #include "alloc_counter.h"
+#include "callgrind_marks.h"
 #include "sky_world.h"
-
-#ifdef CELESTROVA_HAVE_CALLGRIND
-#include <valgrind/callgrind.h>
-#else
-#define CALLGRIND_TOGGLE_COLLECT
-#define CALLGRIND_ZERO_STATS
-#define CALLGRIND_DUMP_STATS_AT(name) ((void)(name))
-#endif
 
 namespace {
 

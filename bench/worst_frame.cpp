@@ -28,16 +28,9 @@
 #include <string>
 #include <vector>
 
+#include "callgrind_marks.h"
 #include "frame_input.h"
 #include "standin/gtasa.h"
-
-#ifdef CELESTROVA_HAVE_CALLGRIND
-#include <valgrind/callgrind.h>
-#else
-#define CALLGRIND_TOGGLE_COLLECT
-#define CALLGRIND_ZERO_STATS
-#define CALLGRIND_DUMP_STATS_AT(name) ((void)(name))
-#endif
 
 namespace {
 

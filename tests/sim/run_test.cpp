@@ -2,6 +2,7 @@
 // checker on faulty files, bad inputs, and the sample data against its generator.
 #include <gtest/gtest.h>
 
+#include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -11,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "dome_writer.h"
 #include "files.h"
 #include "program_run.h"
+#include "rw_chunks.h"
 
 namespace {
 
@@ -23,6 +26,7 @@ using programs::Exec;
 using programs::Result;
 using programs::Slurp;
 using programs::TempDir;
+using rwchunks::Bytes;
 
 Result RunSim(const std::vector<std::string>& args, const std::string& cwd, const std::vector<std::string>& env = {}) {
     return Exec(SIM_PROGRAM, args, cwd, env);
@@ -200,6 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"manifest not a file", {"--files", "nomanifest"}, "cannot read the manifest"},
         BadInput{"missing dome", {"--files", "nodome"}, "cannot read the dome model"},
         BadInput{"missing dome option", {"--dome", "none.dff"}, "cannot read the dome model none.dff"},
+        BadInput{"missing dome to check", {"--check", "--dome", "none.dff"}, "cannot read the dome model none.dff"},
         BadInput{"dome not a model", {"--dome", "afile"}, "the module could not take a dome from afile"},
         BadInput{"missing settings folder", {"--settings", "nowhere"}, "cannot read the settings folder nowhere"},
         BadInput{"missing scenario", {"--scenario", "none.scn"}, "cannot read the scenario file none.scn"},
@@ -236,7 +241,183 @@ TEST(SimCheck, TheSampleHasNoFaults) {
     Result r = RunSim({"--check"}, dir.path());
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out.find("error"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("note"), std::string::npos) << r.out;
+    // The only notes say what the dome holds: the manifest and the settings file have none.
+    const std::string dome = kAssets + "/files/texdb/celestrova/skybox.dff: note: ";
+    std::vector<std::string> notes;
+    for (const std::string& line : Split(r.out, '\n')) {
+        if (line.find(": note: ") == std::string::npos) continue;
+        EXPECT_EQ(line.compare(0, dome.size(), dome), 0) << line;
+        notes.push_back(line.substr(std::min(line.size(), dome.size())));
+    }
+    const std::vector<std::string> expected = {
+        "1 atomic; 1225 vertices, 2256 triangles, bounding sphere radius 1 about (0, 0, 0)",
+        "texture coordinates: 1 set",
+        "Bin Mesh: 1 triangle-list mesh holding every triangle once",
+    };
+    EXPECT_EQ(notes, expected) << r.out;
+}
+
+// ---- --check on the dome ----
+
+// An 8-segment dome of 4 rings: 5 x 9 = 45 vertices, 8 x 7 = 56 triangles.
+Bytes SmallDome() { return BuildDomeModel(8, "sky"); }
+
+// The geometry struct's payload: format, counts, 45 texture coordinates, 56 triangles, then the
+// sphere (centre, radius).
+const size_t kRadiusInGeometry = 16 + 8 * 45 + 8 * 56 + 12;
+
+Bytes WithRadius(float radius) {
+    Bytes b = SmallDome();
+    size_t geometry = rwchunks::ChunkPath(b, {0x10, 0x1A, 0x0F, 0x01}).back() + 12;
+    uint32_t bits;
+    memcpy(&bits, &radius, 4);
+    rwchunks::SetWord(&b, geometry + kRadiusInGeometry, bits);
+    return b;
+}
+
+// No triangles and no Bin Mesh; with `materials` false, no material either.
+Bytes Emptied(bool materials) {
+    Bytes b = SmallDome();
+    const size_t geometry = rwchunks::ChunkPath(b, {0x10, 0x1A, 0x0F, 0x01}).back() + 12;
+    rwchunks::SetWord(&b, geometry + 4, 0);
+    rwchunks::Cut(&b, {0x10, 0x1A, 0x0F, 0x01}, 16 + 8 * 45, 8 * 56);
+    rwchunks::CutChunk(&b, {0x10, 0x1A, 0x0F, 0x03, 0x50E});
+    if (!materials) {
+        rwchunks::SetWord(&b, rwchunks::ChunkPath(b, {0x10, 0x1A, 0x0F, 0x08, 0x01}).back() + 12, 0);
+        rwchunks::Cut(&b, {0x10, 0x1A, 0x0F, 0x08, 0x01}, 4, 4);
+        rwchunks::CutChunk(&b, {0x10, 0x1A, 0x0F, 0x08, 0x07});
+    }
+    return b;
+}
+
+// A files folder whose manifest gives every slot one small texture, an empty settings folder, and
+// the model: --check then has nothing to say but about the dome.
+Result CheckDome(const TempDir& dir, const Bytes& model) {
+    std::string manifest = "skytexs\n";
+    for (int slot = 0; slot <= 20; slot++) manifest += std::to_string(slot) + " t\n";
+    dir.Write("files/texdb/celestrova/skyboxes.dat", manifest + "end\n");
+    const uint8_t texel[4] = {90, 120, 200, 255};
+    std::string error;
+    EXPECT_TRUE(sim::WritePng(dir / "files/texdb/celestrova/t.png", texel, 1, 1, &error)) << error;
+    dir.Write("settings/.keep", "");
+    dir.Write("d.dff", std::string(model.begin(), model.end()));
+    return RunSim({"--check", "--files", "files", "--settings", "settings", "--dome", "d.dff"}, dir.path());
+}
+
+// The finding lines about the model, after its name.
+std::vector<std::string> DomeFindings(const Result& r) {
+    std::vector<std::string> findings;
+    for (const std::string& line : Split(r.out, '\n')) {
+        if (line.compare(0, 7, "d.dff: ") == 0) findings.push_back(line.substr(7));
+    }
+    return findings;
+}
+
+TEST(SimCheck, NamesEveryCauseOfNoSkyInTheDome) {
+    Bytes otherChunk(12, 0);
+    rwchunks::SetWord(&otherChunk, 0, 0x06);  // a lone texture chunk header
+    Bytes cut = SmallDome();
+    cut.resize(cut.size() / 2);
+    Bytes noAtomic = SmallDome();
+    rwchunks::SetWord(&noAtomic, 24, 0);  // the clump struct's atomic count
+    const struct {
+        const char* what;
+        Bytes model;
+        std::vector<const char*> errors;  // each followed by ": the module draws no sky"
+    } cases[] = {
+        {"not a model", otherChunk, {"there is no clump chunk in it"}},
+        {"cut short", cut, {"its clump cannot be read"}},
+        {"no atomic", noAtomic, {"its clump has no atomic"}},
+        {"no material", Emptied(false), {"its geometry has no first material"}},
+        {"radius 0", WithRadius(0.0f), {"radius is 0, not positive and finite"}},
+        {"radius negative", WithRadius(-5.0f), {"radius is -5, not positive and finite"}},
+        {"radius infinite", WithRadius(INFINITY), {"radius is inf, not positive and finite"}},
+        {"radius NaN", WithRadius(NAN), {"radius is nan, not positive and finite"}},
+        {"no material, radius 0", [] {
+             Bytes b = Emptied(false);
+             rwchunks::SetWord(&b, rwchunks::ChunkPath(b, {0x10, 0x1A, 0x0F, 0x01}).back() + 12 + 16 + 8 * 45 + 12, 0);
+             return b;
+         }(),
+         {"no first material", "radius is 0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        Result r = CheckDome(dir, c.model);
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        std::vector<std::string> errors;
+        for (const std::string& f : DomeFindings(r)) {
+            if (f.compare(0, 7, "error: ") == 0) errors.push_back(f);
+        }
+        ASSERT_EQ(errors.size(), c.errors.size()) << r.out;
+        for (size_t i = 0; i < errors.size(); i++) {
+            EXPECT_NE(errors[i].find(c.errors[i]), std::string::npos) << errors[i];
+            const std::string noSky = ": the module draws no sky";
+            EXPECT_EQ(errors[i].substr(errors[i].size() - noSky.size()), noSky) << errors[i];
+        }
+        EXPECT_NE(r.out.find("celestrova-sim: " + std::to_string(c.errors.size()) + " problem"), std::string::npos) << r.out;
+    }
+
+    // No model in the files folder at all.
+    TempDir dir;
+    CheckDome(dir, {});
+    Result r = RunSim({"--check", "--files", "files", "--settings", "settings"}, dir.path());
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("files/texdb/celestrova/skybox.dff: error: the game cannot open it: the module draws no sky\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("celestrova-sim: 1 problem\n"), std::string::npos) << r.out;
+}
+
+Bytes Fixture(const char* name) {
+    std::string f = Slurp(std::string(CELESTROVA_FIXTURES_DIR) + "/rw/" + name);
+    return Bytes(f.begin(), f.end());
+}
+
+TEST(SimCheck, SaysWhatADrawableDomeHolds) {
+    const struct {
+        const char* what;
+        Bytes model;
+        std::vector<std::string> findings;  // after "d.dff: "
+    } cases[] = {
+        {"the dome writer's", SmallDome(),
+         {"note: 1 atomic; 45 vertices, 56 triangles, bounding sphere radius 1 about (0, 0, 0)",
+          "note: texture coordinates: 1 set", "note: Bin Mesh: 1 triangle-list mesh holding every triangle once"}},
+        {"no triangles", Emptied(true),
+         {"error: its geometry has no triangles: the sky shows nothing",
+          "note: 1 atomic; 45 vertices, 0 triangles, bounding sphere radius 1 about (0, 0, 0)",
+          "note: texture coordinates: 1 set", "note: no Bin Mesh: the game builds the meshes from the triangles"}},
+        {"a Bin Mesh that misses a triangle", [] {
+             // The last triangle's three indices cut from the one mesh, its counts made to fit.
+             Bytes b = SmallDome();
+             size_t mesh = rwchunks::ChunkPath(b, {0x10, 0x1A, 0x0F, 0x03, 0x50E}).back() + 12;
+             rwchunks::SetWord(&b, mesh + 8, 3 * 55);
+             rwchunks::SetWord(&b, mesh + 12, 3 * 55);
+             rwchunks::Cut(&b, {0x10, 0x1A, 0x0F, 0x03, 0x50E}, 20 + 4 * 3 * 55, 12);
+             return b;
+         }(),
+         {"note: 1 atomic; 45 vertices, 56 triangles, bounding sphere radius 1 about (0, 0, 0)",
+          "note: texture coordinates: 1 set",
+          "error: the Bin Mesh (1 triangle-list mesh, 55 triangles) does not hold each of the geometry's triangles once: "
+          "the game draws the meshes"}},
+        {"another tool's model without texture coordinates", Fixture("checker.dff"),
+         {"note: 1 atomic; 334 vertices, 288 triangles, bounding sphere radius 35.3907 about (0, 0, 0)",
+          "note: no texture coordinates: the sky textures cannot show on it",
+          "note: Bin Mesh: 2 triangle-list meshes holding every triangle once"}},
+        {"another tool's model of eleven atomics", Fixture("multi-atomic.dff"),
+         {"note: 11 atomics (the module draws the first); 116 vertices, 128 triangles, bounding sphere radius 0.929006 "
+          "about (-0.0111034, -0.0632291, 0.800828)",
+          "note: texture coordinates: 1 set", "note: Bin Mesh: 1 triangle-list mesh holding every triangle once"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        Result r = CheckDome(dir, c.model);
+        std::vector<std::string> findings = DomeFindings(r);
+        EXPECT_EQ(findings, c.findings) << r.out;
+        bool error = std::any_of(findings.begin(), findings.end(), [](const std::string& f) { return f[0] == 'e'; });
+        EXPECT_EQ(r.status, error ? 1 : 0) << r.out << r.err;
+    }
 }
 
 TEST(SimCheck, NamesEveryFaultWithItsLine) {

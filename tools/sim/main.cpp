@@ -2,7 +2,7 @@
 // stand-in loader into the stand-in game with a files folder and a settings folder, plays a
 // scenario frame by frame, and writes what the game saw: a CSV trace, a chart, sky previews at
 // chosen clock times and a contact sheet of the run. With --check, reports what the module will
-// make of a texture manifest and a settings file.
+// make of a texture manifest, a settings file and a dome model.
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -112,7 +112,8 @@ int main(int argc, char** argv) {
     app.add_option("--size", sizeText, "preview size, WxH")->type_name("WxH")->capture_default_str();
     app.add_option("--dome", run.dome, "a model file to use as the dome instead of the files folder's skybox.dff")
         ->type_name("FILE");
-    app.add_flag("--check", check, "check the manifest and the settings file the way the module reads them, and exit");
+    app.add_flag("--check", check,
+                 "check the manifest, the settings file and the dome the way the module reads them, and exit");
 
     try {
         app.parse(argc, argv);
@@ -143,9 +144,11 @@ int main(int argc, char** argv) {
     signal(SIGTERM, OnSignal);
 
     if (check) {
+        if (!run.dome.empty() && !sim::IsReadableFile(run.dome)) return BadInput("cannot read the dome model " + run.dome);
         sim::CheckOptions c;
         c.files = run.files;
         c.settings = run.settings;
+        c.dome = run.dome;
         return sim::RunCheck(c);
     }
 

@@ -387,9 +387,7 @@ int RunSimulation(const RunOptions& o, const Scenario& scenario) {
         files = JoinPath(scratch.path(), "files");
         if (mkdir(files.c_str(), 0777) != 0 || !MirrorSkyFolder(o.files, files, {"skybox.dff"}, &error))
             return Fail(error.empty() ? "cannot lay out " + files : error);
-        char real[4096];
-        if (!realpath(o.dome.c_str(), real) || symlink(real, JoinPath(SkyFolder(files), "skybox.dff").c_str()) != 0)
-            return Fail("cannot use the dome model " + o.dome);
+        if (!LinkDome(files, o.dome)) return Fail("cannot use the dome model " + o.dome);
     }
     if (!LoadModule(files, settings, &error)) return Fail(error);
     if (!ModuleDome()) {

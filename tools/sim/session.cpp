@@ -82,6 +82,11 @@ bool MirrorSkyFolder(const std::string& sourceFiles, const std::string& dir,
     return ok;
 }
 
+bool LinkDome(const std::string& dir, const std::string& dome) {
+    char real[PATH_MAX];
+    return realpath(dome.c_str(), real) && symlink(real, JoinPath(SkyFolder(dir), "skybox.dff").c_str()) == 0;
+}
+
 bool LoadModule(const std::string& filesFolder, const std::string& settingsFolder, std::string* error) {
     standin_log_set_echo(1);
     qrv_set_files_folder(filesFolder.c_str());

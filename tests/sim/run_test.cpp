@@ -77,6 +77,57 @@ void ExpectPng(const std::string& path, int w, int h) {
     if (h > 0) EXPECT_EQ(ph, h) << path;
 }
 
+// An animated WebP as libwebp's animation decoder reads it: canvas, loop count, frames and each
+// frame's end time; with `frame` given, that frame's RGBA pixels as the decoder composes it.
+struct Animation {
+    bool ok = false;
+    int width = 0, height = 0, loop = -1, frames = 0;
+    std::vector<int> ends;  // ms
+    Bytes rgba;
+    std::string report;
+};
+
+Animation ReadAnimation(const TempDir& dir, const std::string& path, int frame = -1) {
+    Animation a;
+    std::vector<std::string> args = {path};
+    if (frame >= 0) args.insert(args.end(), {std::to_string(frame), dir / "frame.rgba"});
+    Result r = programs::ExecNative(SIM_WEBP_FRAMES, args, dir.path());
+    a.report = r.out + r.err;
+    std::istringstream in(r.out);
+    std::string word;
+    in >> word >> a.width >> a.height >> word >> a.loop >> word >> a.frames >> word;
+    int end;
+    while (in >> end) a.ends.push_back(end);
+    a.ok = r.status == 0 && (int)a.ends.size() == a.frames;
+    if (frame >= 0) {
+        std::string pixels = Slurp(dir / "frame.rgba");
+        a.rgba.assign(pixels.begin(), pixels.end());
+    }
+    return a;
+}
+
+Bytes PngPixels(const std::string& path) {
+    Bytes rgba;
+    int w = 0, h = 0;
+    EXPECT_TRUE(sim::ReadPng(path, &rgba, &w, &h)) << path;
+    return rgba;
+}
+
+// Mean absolute difference of the colour channels, and the peak signal-to-noise ratio in dB.
+void Difference(const Bytes& a, const Bytes& b, double* mean, double* psnr) {
+    double sum = 0.0, squares = 0.0;
+    size_t n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); i++) {
+        if (i % 4 == 3) continue;
+        double d = (double)a[i] - (double)b[i];
+        sum += fabs(d);
+        squares += d * d;
+        n++;
+    }
+    *mean = n ? sum / n : INFINITY;
+    *psnr = squares == 0.0 ? INFINITY : 10.0 * log10(255.0 * 255.0 * n / squares);
+}
+
 const char* const kColumns =
     "frame,clock,hours,old,new,interp,region,wind,underwater,farclip,daynight,sun,skip,"
     "stars_texture,stars_alpha,stars_rotation,stars_scale_xy,stars_scale_z,stars_r,stars_g,stars_b,stars_fogtype,stars_fogdensity,"
@@ -96,8 +147,17 @@ TEST(SimRun, DefaultRunPlaysTheSampleDayAndWritesEveryOutput) {
     EXPECT_EQ(trace.header, Split(kColumns, ','));
     ASSERT_EQ(trace.rows.size(), 24u * 60 * 30);  // a game day at 30 frames per game minute
     EXPECT_EQ(trace.rows.back()[0], "43199");
+    // The day as a timelapse: a picture every 5 game minutes, 480x270 for previews of 640x360,
+    // a game hour a second.
+    Animation timelapse = ReadAnimation(cwd, out + "/timelapse.webp");
+    ASSERT_TRUE(timelapse.ok) << timelapse.report;
+    EXPECT_EQ(timelapse.frames, 288);
+    EXPECT_EQ(timelapse.width, 480);
+    EXPECT_EQ(timelapse.height, 270);
+    EXPECT_EQ(timelapse.loop, 0) << "round and round";
+    EXPECT_EQ(timelapse.ends.back(), 24000);
     // Nothing but the outputs: no temporary file is left beside them.
-    std::vector<std::string> expected = {"chart.png", "contact-sheet.png", "trace.csv"};
+    std::vector<std::string> expected = {"chart.png", "contact-sheet.png", "timelapse.webp", "trace.csv"};
     for (const char* p : previews) expected.push_back(std::string("preview-") + p + ".png");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Entries(out), expected);
@@ -154,12 +214,102 @@ TEST(SimRun, AnyModelTheGameReadsCanBeTheDome) {
     ExpectPng(dir / "o/preview-0000.png", 48, 32);
 }
 
+// An hour at 30 frames a game minute, with a preview at 00:30: frame 900, timelapse picture 6.
+const std::vector<std::string> kHour = {"--frames", "1800", "--preview-times", "00:30", "--size", "480x270", "--out", "o"};
+
+TEST(SimRun, TimelapsePictureIsThePreviewOfItsClockTime) {
+    TempDir dir;
+    std::vector<std::string> args = kHour;
+    args.insert(args.end(), {"--timelapse-quality", "lossless"});
+    Result r = RunSim(args, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("o/timelapse.webp (12 pictures of 480x270, 12 a game hour, lossless)"), std::string::npos) << r.out;
+    Animation six = ReadAnimation(dir, dir / "o/timelapse.webp", 6);
+    ASSERT_TRUE(six.ok) << six.report;
+    EXPECT_EQ(six.frames, 12);
+    // A game hour a second: each picture shows for a twelfth of it, to the nearest ms.
+    EXPECT_EQ(six.ends, (std::vector<int>{83, 167, 250, 333, 417, 500, 583, 667, 750, 833, 917, 1000}));
+    const Bytes preview = PngPixels(dir / "o/preview-0030.png");
+    ASSERT_EQ(six.rgba.size(), preview.size());
+    EXPECT_TRUE(six.rgba == preview) << "picture 6, lossless, is the preview at 00:30 pixel for pixel";
+    Animation five = ReadAnimation(dir, dir / "o/timelapse.webp", 5);
+    EXPECT_FALSE(five.rgba == preview) << "picture 5 is 00:25";
+    const size_t losslessSize = Slurp(dir / "o/timelapse.webp").size();
+
+    // Lossy, the default: the same picture within the encoder's loss, and a far smaller file.
+    TempDir lossy;
+    r = RunSim(kHour, lossy.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    six = ReadAnimation(lossy, lossy / "o/timelapse.webp", 6);
+    ASSERT_TRUE(six.ok) << six.report;
+    double mean = 0.0, psnr = 0.0;
+    Difference(six.rgba, PngPixels(lossy / "o/preview-0030.png"), &mean, &psnr);
+    EXPECT_LE(mean, 3.0);
+    EXPECT_GE(psnr, 35.0);
+    EXPECT_LT(Slurp(lossy / "o/timelapse.webp").size() * 4, losslessSize);
+}
+
+TEST(SimRun, TimelapseRateAndSizeFollowTheOptions) {
+    // Runs of an hour (1800 frames at 30 a game minute) unless a case says otherwise.
+    const struct {
+        std::vector<std::string> args;
+        int frames, width, height;
+        int lastEnd;  // ms: the run's game hours, a second each
+    } cases[] = {
+        {{"--timelapse-rate", "4", "--frames", "1800"}, 4, 480, 270, 1000},
+        {{"--timelapse-rate", "60", "--frames", "900"}, 30, 480, 270, 500},  // one a game minute for half an hour
+        {{"--timelapse-rate", "1", "--frames", "5401"}, 4, 480, 270, 4000},  // 3 hours and a frame: a fourth picture
+        {{"--size", "320x240", "--frames", "1800"}, 12, 320, 240, 1000},     // within 480x270: as it is
+        {{"--size", "1280x480", "--frames", "1800"}, 12, 480, 180, 1000},    // shrunk to 480 wide
+        {{"--size", "300x600", "--frames", "1800"}, 12, 135, 270, 1000},     // shrunk to 270 high
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[3]);
+        TempDir dir;
+        std::vector<std::string> args = {"--preview-times", "none", "--out", "o"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Result r = RunSim(args, dir.path());
+        ASSERT_EQ(r.status, 0) << r.err;
+        Animation a = ReadAnimation(dir, dir / "o/timelapse.webp");
+        ASSERT_TRUE(a.ok) << a.report;
+        EXPECT_EQ(a.frames, c.frames);
+        EXPECT_EQ(a.width, c.width);
+        EXPECT_EQ(a.height, c.height);
+        EXPECT_EQ(a.ends.back(), c.lastEnd);
+    }
+    TempDir off;
+    Result r = RunSim({"--frames", "60", "--preview-times", "none", "--no-timelapse", "--out", "o"}, off.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Entries(off / "o"), (std::vector<std::string>{"chart.png", "contact-sheet.png", "trace.csv"}));
+    EXPECT_EQ(r.out.find("timelapse"), std::string::npos) << r.out;
+}
+
+TEST(SimRun, AFailedTimelapseLeavesNoTimelapseAndNoTemporaryFile) {
+    TempDir dir;
+    Result r = RunSim({"--frames", "30", "--size", "32x32", "--preview-times", "none", "--out", "o"}, dir.path(),
+                      {"CELESTROVA_SIM_TIMELAPSE=/bin/false"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("the timelapse program failed"), std::string::npos) << r.err;
+    EXPECT_EQ(Entries(dir / "o"), (std::vector<std::string>{"chart.png", "contact-sheet.png", "trace.csv"}));
+
+    // An encoder that is not there: nothing is written at all.
+    TempDir none;
+    r = RunSim({"--frames", "30", "--size", "32x32", "--preview-times", "none", "--out", "o"}, none.path(),
+               {"CELESTROVA_SIM_TIMELAPSE=/nonexistent/encoder"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("the timelapse program is not built: /nonexistent/encoder"), std::string::npos) << r.err;
+    EXPECT_EQ(Entries(none / "o"), std::vector<std::string>());
+}
+
 TEST(SimRun, HelpListsTheOptions) {
     TempDir dir;
     Result r = RunSim({"--help"}, dir.path());
     EXPECT_EQ(r.status, 0);
     for (const char* o : {"--files", "--settings", "--scenario", "--out", "--hours", "--frames", "--fps",
-                          "--preview-times", "--size", "--check", "--help"})
+                          "--preview-times", "--size", "--timelapse-rate", "--timelapse-quality", "--no-timelapse",
+                          "--check", "--help"})
         EXPECT_NE(r.out.find(o), std::string::npos) << o;
 }
 
@@ -216,6 +366,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"preview time", {"--preview-times", "06:00,25:00"}, "bad clock time \"25:00\""},
         BadInput{"fps", {"--fps", "0"}, "--fps"},
         BadInput{"hours and frames", {"--hours", "1"}, "excludes"},
+        BadInput{"no timelapse pictures", {"--timelapse-rate", "0"}, "--timelapse-rate"},
+        BadInput{"more timelapse pictures than game minutes", {"--timelapse-rate", "61"}, "--timelapse-rate"},
+        BadInput{"timelapse rate not a number", {"--timelapse-rate", "often"}, "--timelapse-rate"},
+        BadInput{"timelapse quality 0", {"--timelapse-quality", "0"}, "--timelapse-quality must be 1 to 100 or lossless"},
+        BadInput{"timelapse quality 101", {"--timelapse-quality", "101"}, "--timelapse-quality must be 1 to 100"},
+        BadInput{"timelapse quality a word", {"--timelapse-quality", "best"}, "--timelapse-quality must be 1 to 100"},
+        BadInput{"timelapse rate and none", {"--no-timelapse", "--timelapse-rate", "4"}, "excludes"},
+        BadInput{"timelapse quality and none", {"--timelapse-quality", "50", "--no-timelapse"}, "excludes"},
         BadInput{"unknown option", {"--colour"}, "--colour"}),
     [](const testing::TestParamInfo<BadInput>& info) {
         std::string n;

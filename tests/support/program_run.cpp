@@ -45,19 +45,9 @@ void TempDir::Write(const std::string& rel, const std::string& text) const {
     std::ofstream(p, std::ios::binary) << text;
 }
 
-Result Exec(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-            const std::vector<std::string>& env) {
-    std::vector<std::string> argv;
-    std::string emulator = CELESTROVA_EMULATOR;
-    size_t pos = 0;
-    while (!emulator.empty() && pos <= emulator.size()) {
-        size_t semi = emulator.find('|', pos);
-        argv.push_back(emulator.substr(pos, semi == std::string::npos ? std::string::npos : semi - pos));
-        if (semi == std::string::npos) break;
-        pos = semi + 1;
-    }
-    argv.push_back(program);
-    argv.insert(argv.end(), args.begin(), args.end());
+namespace {
+
+Result Run(std::vector<std::string> argv, const std::string& cwd, const std::vector<std::string>& env) {
     std::string outPath = cwd + "/.stdout", errPath = cwd + "/.stderr";
     pid_t pid = fork();
     if (pid == 0) {
@@ -82,6 +72,30 @@ Result Exec(const std::string& program, const std::vector<std::string>& args, co
     unlink(outPath.c_str());
     unlink(errPath.c_str());
     return r;
+}
+
+}  // namespace
+
+Result Exec(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+            const std::vector<std::string>& env) {
+    std::vector<std::string> argv;
+    std::string emulator = CELESTROVA_EMULATOR;
+    size_t pos = 0;
+    while (!emulator.empty() && pos <= emulator.size()) {
+        size_t semi = emulator.find('|', pos);
+        argv.push_back(emulator.substr(pos, semi == std::string::npos ? std::string::npos : semi - pos));
+        if (semi == std::string::npos) break;
+        pos = semi + 1;
+    }
+    argv.push_back(program);
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Run(argv, cwd, env);
+}
+
+Result ExecNative(const std::string& program, const std::vector<std::string>& args, const std::string& cwd) {
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Run(argv, cwd, {});
 }
 
 std::vector<std::string> Entries(const std::string& dir) {

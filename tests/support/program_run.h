@@ -31,9 +31,12 @@ private:
     std::string path_;
 };
 
-// Runs `program` with `args` in `cwd`, with the extra environment entries `env` ("NAME=value").
+// Runs `program` of the tree with `args` in `cwd`, with the extra environment entries `env`
+// ("NAME=value").
 Result Exec(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
             const std::vector<std::string>& env = {});
+// The same for a program built for this machine itself, never through the emulator.
+Result ExecNative(const std::string& program, const std::vector<std::string>& args, const std::string& cwd);
 
 // The names in a folder, sorted; none when it does not exist.
 std::vector<std::string> Entries(const std::string& dir);

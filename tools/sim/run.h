@@ -1,5 +1,5 @@
 // A run of the simulator: the scenario played frame by frame in the simulated game, with its
-// trace, chart, previews and contact sheet written into the output folder.
+// trace, chart, previews, contact sheet and timelapse written into the output folder.
 #pragma once
 
 #include <string>
@@ -20,6 +20,9 @@ struct RunOptions {
     int fps = 30;              // frames per game minute
     std::vector<int> previewMinutes;  // clock times of the previews, minutes 0 to 1439
     int width = 640, height = 360;
+    int timelapsePerHour = 12;        // pictures per game hour in timelapse.webp; 0: none
+    int timelapseQuality = 80;        // lossy quality 1 to 100; 0: lossless
+    std::string timelapseProgram;     // the native timelapse encoder
     bool progress = true;
 };
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <mutex>
 
 #include "files.h"
 #include "standin/log.h"
@@ -148,6 +149,8 @@ FrameDraws CollectDraws() {
 }
 
 bool AtomicMesh(const void* atomic, MeshData* out) {
+    static std::mutex mutex;  // the timelapse draws on a thread of its own
+    std::lock_guard<std::mutex> lock(mutex);
     static std::map<const void*, MeshData> cache;
     auto it = cache.find(atomic);
     if (it != cache.end()) {

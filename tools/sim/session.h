@@ -53,7 +53,7 @@ struct FrameDraws {
 // previous-weather scale.
 FrameDraws CollectDraws();
 
-// Geometry of an atomic's first morph target, cached per atomic.
+// Geometry of an atomic's first morph target, cached per atomic; callable from any thread.
 struct MeshData {
     const float* vertices = nullptr;
     int vertexCount = 0;

@@ -234,19 +234,20 @@ TEST(SimRun, TimelapsePictureIsThePreviewOfItsClockTime) {
     EXPECT_TRUE(six.rgba == preview) << "picture 6, lossless, is the preview at 00:30 pixel for pixel";
     Animation five = ReadAnimation(dir, dir / "o/timelapse.webp", 5);
     EXPECT_FALSE(five.rgba == preview) << "picture 5 is 00:25";
-    const size_t losslessSize = Slurp(dir / "o/timelapse.webp").size();
 
-    // Lossy, the default: the same picture within the encoder's loss, and a far smaller file.
+    // Lossy, the default: the same picture within the encoder's loss. Six hours of the sample day,
+    // through sunrise and captions of every length, to 05:50: picture 70. (Pictures encoded as
+    // changes to the ones before carried their losses on: 29 dB there, 4.5 off on average.)
     TempDir lossy;
-    r = RunSim(kHour, lossy.path());
+    r = RunSim({"--hours", "6", "--preview-times", "05:50", "--size", "480x270", "--out", "o"}, lossy.path());
     ASSERT_EQ(r.status, 0) << r.err;
-    six = ReadAnimation(lossy, lossy / "o/timelapse.webp", 6);
-    ASSERT_TRUE(six.ok) << six.report;
+    Animation seventy = ReadAnimation(lossy, lossy / "o/timelapse.webp", 70);
+    ASSERT_TRUE(seventy.ok) << seventy.report;
+    EXPECT_EQ(seventy.frames, 72);
     double mean = 0.0, psnr = 0.0;
-    Difference(six.rgba, PngPixels(lossy / "o/preview-0030.png"), &mean, &psnr);
-    EXPECT_LE(mean, 3.0);
-    EXPECT_GE(psnr, 35.0);
-    EXPECT_LT(Slurp(lossy / "o/timelapse.webp").size() * 4, losslessSize);
+    Difference(seventy.rgba, PngPixels(lossy / "o/preview-0550.png"), &mean, &psnr);
+    EXPECT_LE(mean, 2.5);
+    EXPECT_GE(psnr, 36.0);
 }
 
 TEST(SimRun, TimelapseRateAndSizeFollowTheOptions) {
@@ -521,10 +522,17 @@ TEST(SimCheck, NamesEveryCauseOfNoSkyInTheDome) {
     CheckDome(dir, {});
     Result r = RunSim({"--check", "--files", "files", "--settings", "settings"}, dir.path());
     EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_NE(r.out.find("files/texdb/celestrova/skybox.dff: error: the game cannot open it: the module draws no sky\n"),
+    EXPECT_NE(r.out.find("files/texdb/celestrova/skybox.dff: error: there is no such file: the module draws no sky\n"),
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("celestrova-sim: 1 problem\n"), std::string::npos) << r.out;
+    // A folder where the model should be: there, but not a file the game opens.
+    dir.Write("files/texdb/celestrova/skybox.dff/x", "");
+    r = RunSim({"--check", "--files", "files", "--settings", "settings"}, dir.path());
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("files/texdb/celestrova/skybox.dff: error: the game cannot open it: the module draws no sky\n"),
+              std::string::npos)
+        << r.out;
 }
 
 Bytes Fixture(const char* name) {

@@ -471,7 +471,7 @@ int RunCheck(const CheckOptions& o) {
         return 2;
     }
     // What the game start made of the dome, before anything else drives the game.
-    std::vector<DomeFinding> domeFindings = JudgeDome();
+    std::vector<DomeFinding> domeFindings = JudgeDome(dome);
     // What the game start made of the whole manifest.
     std::vector<const void*> finalTextures(kWeatherCount);
     for (int i = 0; i < kWeatherCount; i++) finalTextures[i] = slots[i]->texture;

@@ -6,6 +6,7 @@
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -103,7 +104,7 @@ void DescribeModel(const void* clump, std::vector<DomeFinding>* out) {
 
 }  // namespace
 
-std::vector<DomeFinding> JudgeDome() {
+std::vector<DomeFinding> JudgeDome(const std::string& model) {
     std::vector<DomeFinding> out;
     // What the game saw the module do at its start: open the model, look for the clump, read it.
     int open = -1;
@@ -126,7 +127,7 @@ std::vector<DomeFinding> JudgeDome() {
     if (!draws) {
         // The model loading stops at the first of these; a dome it took can fail both of the last two.
         std::vector<std::string> causes;
-        if (!opened) causes.push_back("the game cannot open it");
+        if (!opened) causes.push_back(access(model.c_str(), F_OK) != 0 ? "there is no such file" : "the game cannot open it");
         else if (!found) causes.push_back("there is no clump chunk in it");
         else if (!clump) causes.push_back("its clump cannot be read (malformed or cut short)");
         else if (atomics == 0 || !first) causes.push_back("its clump has no atomic");

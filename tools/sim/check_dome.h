@@ -15,7 +15,8 @@ struct DomeFinding {
 };
 
 // Call once the module has been loaded and the game has run its initialisation, before anything
-// else drives the game: errors for every cause of no sky, notes for what the dome holds.
-std::vector<DomeFinding> JudgeDome();
+// else drives the game: errors for every cause of no sky, notes for what the dome holds. `model`
+// is the file the game was given, to tell a missing file from one it cannot open.
+std::vector<DomeFinding> JudgeDome(const std::string& model);
 
 }  // namespace sim

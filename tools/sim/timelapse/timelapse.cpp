@@ -66,6 +66,11 @@ int main(int argc, char** argv) {
     } else {
         config.quality = (float)quality;
         config.method = 2;    // a third of the size of the fastest, in about the same time
+        // Every picture whole: encoded as changes to the one before, a lossy picture leaves what
+        // it takes for unchanged to the picture before, and the losses add up over the pictures
+        // (bands of the last caption's box, 25 dB against the pictures streamed instead of 40).
+        options.kmin = 0;
+        options.kmax = 1;
     }
     WebPAnimEncoder* encoder = WebPAnimEncoderNew(width, height, &options);
     if (!encoder) return Fail("cannot start the encoder");

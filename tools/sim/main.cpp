@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
                      ->check(CLI::Range(1, 60));
     std::string qualityText = "80";
     auto* quality = app.add_option("--timelapse-quality", qualityText,
-                                   "the timelapse's lossy quality, 1 to 100, or lossless (about 20 times the size)")
+                                   "the timelapse's lossy quality, 1 to 100, or lossless (about 13 times the size)")
                         ->type_name("Q")
                         ->capture_default_str();
     auto* noRate = app.add_flag("--no-timelapse", noTimelapse, "write no timelapse.webp");

@@ -210,6 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"texture name with a blank", {"--texture", "sky blue", "d.dff"}, "without blanks"},
         // 301 x 301 = 90601 vertices: more than 16-bit indices reach.
         Refusal{"too many vertices", {"--segments", "300", "--rings", "300", "d.dff"}, "90601 vertices"},
+        Refusal{"rings past counting", {"--rings", "2147483647", "d.dff"}, "105226698752 vertices"},
         Refusal{"folder missing", {"nowhere/d.dff"}, "cannot write into nowhere/"},
         Refusal{"target a folder", {"sub"}, "sub is a folder"}),
     [](const testing::TestParamInfo<Refusal>& info) {

@@ -277,7 +277,7 @@ std::string DomeShapeProblem(const DomeShape& s) {
     for (unsigned char c : s.texture) {
         if (c <= ' ' || c > '~') return "the texture name must be printable ASCII without blanks";
     }
-    const long long vertices = (long long)(s.rings + 1) * (s.segments + 1);
+    const long long vertices = ((long long)s.rings + 1) * ((long long)s.segments + 1);
     if (vertices > 65535) {
         return std::to_string(s.segments) + " segments and " + std::to_string(s.rings) + " rings give " +
                std::to_string(vertices) + " vertices; 16-bit indices reach 65535";

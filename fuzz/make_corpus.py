@@ -6,7 +6,7 @@ suite (with the sample database's texture names), the settings file the settings
 against, the identity cases of the identity suite, domes from the dome writer, and game values of
 the frame and time-hook suites' cases. Run again after changing a target's input format:
 
-    fuzz/make_corpus.py [--make-dome build/host32/testing/dome/make-dome]
+    fuzz/make_corpus.py [--dome-tool build/host32/tools/dome/celestrova-dome]
 """
 import argparse
 import hashlib
@@ -325,7 +325,7 @@ def geometries(tree):
 
 
 def without_materials(dome):
-    """The dome with no triangles and an empty material list: a model the game reads."""
+    """The dome with no triangles, an empty material list and no Bin Mesh: a model the game reads."""
     tree = parse_chunks(dome, 0, len(dome))
     for geometry in geometries(tree):
         struct_chunk = geometry[2][0]
@@ -338,6 +338,8 @@ def without_materials(dome):
         for child in geometry[2]:
             if child[0] == 0x08:
                 child[2] = [[0x01, child[2][0][1], struct.pack("<i", 0)]]
+            if child[0] == 0x03:
+                child[2] = b""  # the Bin Mesh names the material that is gone
     return write_chunks(tree)
 
 
@@ -355,14 +357,15 @@ def with_radius(dome, radius):
     return write_chunks(tree)
 
 
-def dome_seeds(make_dome):
-    if not make_dome:
+def dome_seeds(dome_tool):
+    if not dome_tool:
         return {}
     seeds = {}
     with tempfile.TemporaryDirectory() as tmp:
         for segments, texture in ((4, "sky_sunny"), (8, "stars"), (12, "sky_cloudy")):
             path = os.path.join(tmp, "d.dff")
-            subprocess.run([make_dome, path, str(segments), texture], check=True)
+            subprocess.run([dome_tool, "--segments", str(segments), "--rings", str(segments // 2),
+                            "--texture", texture, path], check=True, stdout=subprocess.DEVNULL)
             with open(path, "rb") as f:
                 seeds["dome-%d" % segments] = f.read()
     small = seeds["dome-4"]
@@ -377,14 +380,14 @@ def dome_seeds(make_dome):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--make-dome", help="the dome writer's tool; without it the dome seeds stay as they are")
+    parser.add_argument("--dome-tool", help="celestrova-dome; without it the dome seeds stay as they are")
     args = parser.parse_args()
     sets = {
         "manifest": manifests(),
         "settings": settings_seeds(),
         "identity": identity_seeds(),
         "frame": frame_seeds(),
-        "dome": dome_seeds(args.make_dome),
+        "dome": dome_seeds(args.dome_tool),
     }
     for target, seeds in sets.items():
         if not seeds:

@@ -29,6 +29,7 @@ enum : uint32_t {
     kLight = 0x12,
     kAtomic = 0x14,
     kGeometryList = 0x1A,
+    kBinMesh = 0x50E,
 };
 
 enum : uint32_t {
@@ -127,6 +128,10 @@ struct GeometryStore {
     std::vector<uint8_t> prelit;
     std::vector<uint16_t> triangles, triangleMaterials;
     std::vector<RpMaterial*> materialList;  // one entry per slot; reused slots share a material
+    bool hasMeshes = false;
+    uint32_t meshFlags = 0;
+    std::vector<GameMesh> meshes;
+    std::vector<uint16_t> meshIndices;  // every mesh's indices, one after the other
 };
 
 struct FrameData {
@@ -208,6 +213,64 @@ bool ReadMaterialList(RwStream* stream, ClumpStore* store, GeometryStore* geomet
     return true;
 }
 
+// A Bin Mesh plugin chunk: flags (0 triangle lists, 1 strips), the mesh count and the index
+// count, then per mesh its index count, its material and its indices as 32-bit words. Each index
+// must name a vertex and each material an entry of the list, and the counts must add up.
+bool ReadBinMesh(Cursor& c, GeometryStore* g) {
+    uint32_t flags = c.U32(), count = c.U32(), total = c.U32();
+    if (!c.ok || flags > 1 || !c.Has(8ull * count + 4ull * total)) return false;
+    const uint32_t vertices = (uint32_t)g->geometry.numVertices;
+    std::vector<GameMesh> meshes(count);
+    std::vector<uint16_t> indices;
+    indices.reserve(total);
+    std::vector<size_t> starts(count);
+    for (uint32_t m = 0; m < count; m++) {
+        uint32_t n = c.U32();
+        int32_t material = c.I32();
+        if (!c.Has(4ull * n) || n > total - indices.size()) return false;
+        if (material < 0 || (size_t)material >= g->materialList.size()) return false;
+        starts[m] = indices.size();
+        for (uint32_t i = 0; i < n; i++) {
+            uint32_t index = c.U32();
+            if (index >= vertices) return false;
+            indices.push_back((uint16_t)index);
+        }
+        meshes[m].material = material;
+        meshes[m].numIndices = (int32_t)n;
+    }
+    if (!c.Done() || indices.size() != total) return false;
+    g->meshIndices = std::move(indices);
+    for (uint32_t m = 0; m < count; m++) meshes[m].indices = g->meshIndices.data() + starts[m];
+    g->meshes = std::move(meshes);
+    g->meshFlags = flags;
+    g->hasMeshes = true;
+    return true;
+}
+
+// The geometry's extension, walked plugin chunk by plugin chunk inside its own size: a Bin Mesh
+// is read, every other plugin's data passed over.
+bool ReadGeometryExtension(RwStream* stream, GeometryStore* g) {
+    uint32_t length = 0;
+    if (!game_stream_find_chunk(stream, kExtension, &length, nullptr)) return false;
+    if (length > Remaining(stream)) return false;
+    const uint8_t* p = stream->data + stream->position;
+    uint32_t left = length;
+    stream->position += length;
+    while (left > 0) {
+        Cursor header{p, left, true};
+        uint32_t type = header.U32(), size = header.U32();
+        header.U32();  // the library stamp
+        if (!header.ok || size > left - 12) return false;
+        if (type == kBinMesh) {
+            Cursor c{p + 12, size, true};
+            if (!ReadBinMesh(c, g)) return false;
+        }
+        p += 12 + size;
+        left -= 12 + size;
+    }
+    return true;
+}
+
 RpGeometry* ReadGeometry(RwStream* stream, ClumpStore* store) {
     if (!game_stream_find_chunk(stream, kGeometry, nullptr, nullptr)) return nullptr;
     Cursor c;
@@ -280,7 +343,8 @@ RpGeometry* ReadGeometry(RwStream* stream, ClumpStore* store) {
     for (uint16_t materialIndex : g->triangleMaterials) {
         if (materialIndex >= g->materialList.size()) return nullptr;
     }
-    if (!SkipChunk(stream, kExtension)) return nullptr;
+    geometry.numVertices = numVertices;  // the Bin Mesh's indices are checked against it
+    if (!ReadGeometryExtension(stream, g.get())) return nullptr;
 
     geometry.flags = flags;
     geometry.numTriangles = numTriangles;
@@ -295,6 +359,9 @@ RpGeometry* ReadGeometry(RwStream* stream, ClumpStore* store) {
     geometry.prelit = g->prelit.empty() ? nullptr : g->prelit.data();
     geometry.triangles = g->triangles.empty() ? nullptr : g->triangles.data();
     geometry.triangleMaterials = g->triangleMaterials.empty() ? nullptr : g->triangleMaterials.data();
+    geometry.meshFlags = g->meshFlags;
+    geometry.numMeshes = g->hasMeshes ? (int32_t)g->meshes.size() : -1;
+    geometry.meshes = g->meshes.empty() ? nullptr : g->meshes.data();
     store->geometries.push_back(std::move(g));
     return &store->geometries.back()->geometry;
 }
@@ -469,5 +536,44 @@ int gtasa_atomic_mesh(const void* atomic, const float** vertices, int* vertexCou
     if (uvs) *uvs = g->uvs;
     if (triangles) *triangles = g->triangles;
     if (triangleCount) *triangleCount = g->triangles ? g->numTriangles : 0;
+    return 1;
+}
+
+int gtasa_clump_atomics(const void* clump, const void** first) {
+    const RpClump* c = (const RpClump*)clump;
+    if (first) *first = c ? c->firstAtomic : nullptr;
+    return c ? c->numAtomics : 0;
+}
+
+int gtasa_atomic_sphere(const void* atomic, float sphere[4]) {
+    const RpAtomic* a = (const RpAtomic*)atomic;
+    if (!a) return 0;
+    memcpy(sphere, a->sphereCentre, sizeof a->sphereCentre);
+    sphere[3] = a->boundingRadius;
+    return 1;
+}
+
+int gtasa_atomic_geometry(const void* atomic, GtasaGeometryInfo* info) {
+    const RpAtomic* a = (const RpAtomic*)atomic;
+    const RpGeometry* g = a ? a->geometry : nullptr;
+    if (!g) return 0;
+    info->vertices = g->numVertices;
+    info->triangles = g->numTriangles;
+    info->materials = g->numMaterials;
+    info->firstMaterial = g->numMaterials > 0 && g->materials && g->materials[0];
+    info->texCoordSets = g->numTexCoordSets;
+    info->meshes = g->numMeshes;
+    info->meshStrips = g->meshFlags == 1;
+    return 1;
+}
+
+int gtasa_atomic_mesh_part(const void* atomic, int mesh, int* material, const uint16_t** indices, int* count) {
+    const RpAtomic* a = (const RpAtomic*)atomic;
+    const RpGeometry* g = a ? a->geometry : nullptr;
+    if (!g || mesh < 0 || mesh >= g->numMeshes) return 0;
+    const GameMesh& m = g->meshes[mesh];
+    if (material) *material = m.material;
+    if (indices) *indices = m.indices;
+    if (count) *count = m.numIndices;
     return 1;
 }

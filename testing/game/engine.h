@@ -62,6 +62,13 @@ struct RpMaterial {
     char textureName[32];
 };
 
+// One mesh of a geometry's Bin Mesh: the vertex indices drawn with one material.
+struct GameMesh {
+    int32_t material;          // index into the geometry's material list
+    int32_t numIndices;
+    const uint16_t* indices;   // a triangle list or one triangle strip
+};
+
 struct RpGeometry {
     uint32_t pad0;
     uint32_t pad1;
@@ -81,6 +88,10 @@ struct RpGeometry {
     uint8_t* prelit;             // r, g, b, a per vertex; null without
     uint16_t* triangles;         // v0, v1, v2 per triangle (in-memory order)
     uint16_t* triangleMaterials; // material index per triangle
+    // stand-in: the Bin Mesh of the geometry's extension; numMeshes is -1 without one
+    uint32_t meshFlags;          // 0 triangle lists, 1 triangle strips
+    int32_t numMeshes;
+    const GameMesh* meshes;
 };
 
 struct RpAtomic;

@@ -7,114 +7,31 @@
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "dome_writer.h"
 #include "files.h"
+#include "program_run.h"
+#include "rw_chunks.h"
 
 namespace {
 
 const std::string kAssets = std::string(CELESTROVA_SOURCE_DIR) + "/assets";
 
-struct Result {
-    int status = -1;  // exit status, or -1 when it did not exit
-    std::string out, err;
-};
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// A fresh folder, removed with its contents at the end of the test.
-class TempDir {
-public:
-    TempDir() {
-        const char* tmp = getenv("TMPDIR");
-        std::string t = std::string(tmp && *tmp ? tmp : "/tmp") + "/sim-test-XXXXXX";
-        path_ = mkdtemp(&t[0]) ? t : "";
-        EXPECT_FALSE(path_.empty());
-    }
-    ~TempDir() {
-        if (!path_.empty()) system(("rm -rf '" + path_ + "'").c_str());
-    }
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
-    void Write(const std::string& rel, const std::string& text) const {
-        std::string p = *this / rel;
-        system(("mkdir -p '" + p.substr(0, p.rfind('/')) + "'").c_str());
-        std::ofstream(p, std::ios::binary) << text;
-    }
-
-private:
-    std::string path_;
-};
-
-// Runs a program of the tree in `cwd`, through the emulator when the tree is cross-built (its
-// command words are joined with '|').
-Result Exec(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-            const std::vector<std::string>& env = {}) {
-    std::vector<std::string> argv;
-    std::string emulator = SIM_EMULATOR;
-    size_t pos = 0;
-    while (!emulator.empty() && pos <= emulator.size()) {
-        size_t semi = emulator.find('|', pos);
-        argv.push_back(emulator.substr(pos, semi == std::string::npos ? std::string::npos : semi - pos));
-        if (semi == std::string::npos) break;
-        pos = semi + 1;
-    }
-    argv.push_back(program);
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::string outPath = cwd + "/.stdout", errPath = cwd + "/.stderr";
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(cwd.c_str()) != 0) _exit(126);
-        int o = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int e = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(o, 1);
-        dup2(e, 2);
-        for (const std::string& kv : env) putenv(strdup(kv.c_str()));
-        std::vector<char*> cargv;
-        for (std::string& a : argv) cargv.push_back(&a[0]);
-        cargv.push_back(nullptr);
-        execvp(cargv[0], cargv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    Result r;
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = Slurp(outPath);
-    r.err = Slurp(errPath);
-    unlink(outPath.c_str());
-    unlink(errPath.c_str());
-    return r;
-}
+using programs::Entries;
+using programs::Exec;
+using programs::Result;
+using programs::Slurp;
+using programs::TempDir;
+using rwchunks::Bytes;
 
 Result RunSim(const std::vector<std::string>& args, const std::string& cwd, const std::vector<std::string>& env = {}) {
     return Exec(SIM_PROGRAM, args, cwd, env);
-}
-
-std::vector<std::string> Entries(const std::string& dir) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) names.push_back(e->d_name);
-        }
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 std::vector<std::string> Split(const std::string& s, char sep) {
@@ -162,6 +79,57 @@ void ExpectPng(const std::string& path, int w, int h) {
     if (h > 0) EXPECT_EQ(ph, h) << path;
 }
 
+// An animated WebP as libwebp's animation decoder reads it: canvas, loop count, frames and each
+// frame's end time; with `frame` given, that frame's RGBA pixels as the decoder composes it.
+struct Animation {
+    bool ok = false;
+    int width = 0, height = 0, loop = -1, frames = 0;
+    std::vector<int> ends;  // ms
+    Bytes rgba;
+    std::string report;
+};
+
+Animation ReadAnimation(const TempDir& dir, const std::string& path, int frame = -1) {
+    Animation a;
+    std::vector<std::string> args = {path};
+    if (frame >= 0) args.insert(args.end(), {std::to_string(frame), dir / "frame.rgba"});
+    Result r = programs::ExecNative(SIM_WEBP_FRAMES, args, dir.path());
+    a.report = r.out + r.err;
+    std::istringstream in(r.out);
+    std::string word;
+    in >> word >> a.width >> a.height >> word >> a.loop >> word >> a.frames >> word;
+    int end;
+    while (in >> end) a.ends.push_back(end);
+    a.ok = r.status == 0 && (int)a.ends.size() == a.frames;
+    if (frame >= 0) {
+        std::string pixels = Slurp(dir / "frame.rgba");
+        a.rgba.assign(pixels.begin(), pixels.end());
+    }
+    return a;
+}
+
+Bytes PngPixels(const std::string& path) {
+    Bytes rgba;
+    int w = 0, h = 0;
+    EXPECT_TRUE(sim::ReadPng(path, &rgba, &w, &h)) << path;
+    return rgba;
+}
+
+// Mean absolute difference of the colour channels, and the peak signal-to-noise ratio in dB.
+void Difference(const Bytes& a, const Bytes& b, double* mean, double* psnr) {
+    double sum = 0.0, squares = 0.0;
+    size_t n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); i++) {
+        if (i % 4 == 3) continue;
+        double d = (double)a[i] - (double)b[i];
+        sum += fabs(d);
+        squares += d * d;
+        n++;
+    }
+    *mean = n ? sum / n : INFINITY;
+    *psnr = squares == 0.0 ? INFINITY : 10.0 * log10(255.0 * 255.0 * n / squares);
+}
+
 const char* const kColumns =
     "frame,clock,hours,old,new,interp,region,wind,underwater,farclip,daynight,sun,skip,"
     "stars_texture,stars_alpha,stars_rotation,stars_scale_xy,stars_scale_z,stars_r,stars_g,stars_b,stars_fogtype,stars_fogdensity,"
@@ -181,8 +149,17 @@ TEST(SimRun, DefaultRunPlaysTheSampleDayAndWritesEveryOutput) {
     EXPECT_EQ(trace.header, Split(kColumns, ','));
     ASSERT_EQ(trace.rows.size(), 24u * 60 * 30);  // a game day at 30 frames per game minute
     EXPECT_EQ(trace.rows.back()[0], "43199");
+    // The day as a timelapse: a picture every 5 game minutes, 480x270 for previews of 640x360,
+    // a game hour a second.
+    Animation timelapse = ReadAnimation(cwd, out + "/timelapse.webp");
+    ASSERT_TRUE(timelapse.ok) << timelapse.report;
+    EXPECT_EQ(timelapse.frames, 288);
+    EXPECT_EQ(timelapse.width, 480);
+    EXPECT_EQ(timelapse.height, 270);
+    EXPECT_EQ(timelapse.loop, 0) << "round and round";
+    EXPECT_EQ(timelapse.ends.back(), 24000);
     // Nothing but the outputs: no temporary file is left beside them.
-    std::vector<std::string> expected = {"chart.png", "contact-sheet.png", "trace.csv"};
+    std::vector<std::string> expected = {"chart.png", "contact-sheet.png", "timelapse.webp", "trace.csv"};
     for (const char* p : previews) expected.push_back(std::string("preview-") + p + ".png");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Entries(out), expected);
@@ -339,12 +316,103 @@ TEST(SimRun, CalendarTimeIsTheClockTheModuleSees) {
     EXPECT_EQ(Slurp(dir / "again/trace.csv"), Slurp(dir / "o1000000000/trace.csv"));
 }
 
+// An hour at 30 frames a game minute, with a preview at 00:30: frame 900, timelapse picture 6.
+const std::vector<std::string> kHour = {"--frames", "1800", "--preview-times", "00:30", "--size", "480x270", "--out", "o"};
+
+TEST(SimRun, TimelapsePictureIsThePreviewOfItsClockTime) {
+    TempDir dir;
+    std::vector<std::string> args = kHour;
+    args.insert(args.end(), {"--timelapse-quality", "lossless"});
+    Result r = RunSim(args, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("o/timelapse.webp (12 pictures of 480x270, 12 a game hour, lossless)"), std::string::npos) << r.out;
+    Animation six = ReadAnimation(dir, dir / "o/timelapse.webp", 6);
+    ASSERT_TRUE(six.ok) << six.report;
+    EXPECT_EQ(six.frames, 12);
+    // A game hour a second: each picture shows for a twelfth of it, to the nearest ms.
+    EXPECT_EQ(six.ends, (std::vector<int>{83, 167, 250, 333, 417, 500, 583, 667, 750, 833, 917, 1000}));
+    const Bytes preview = PngPixels(dir / "o/preview-0030.png");
+    ASSERT_EQ(six.rgba.size(), preview.size());
+    EXPECT_TRUE(six.rgba == preview) << "picture 6, lossless, is the preview at 00:30 pixel for pixel";
+    Animation five = ReadAnimation(dir, dir / "o/timelapse.webp", 5);
+    EXPECT_FALSE(five.rgba == preview) << "picture 5 is 00:25";
+
+    // Lossy, the default: the same picture within the encoder's loss. Six hours of the sample day,
+    // through sunrise and captions of every length, to 05:50: picture 70. (Pictures encoded as
+    // changes to the ones before carried their losses on: 29 dB there, 4.5 off on average.)
+    TempDir lossy;
+    r = RunSim({"--hours", "6", "--preview-times", "05:50", "--size", "480x270", "--out", "o"}, lossy.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    Animation seventy = ReadAnimation(lossy, lossy / "o/timelapse.webp", 70);
+    ASSERT_TRUE(seventy.ok) << seventy.report;
+    EXPECT_EQ(seventy.frames, 72);
+    double mean = 0.0, psnr = 0.0;
+    Difference(seventy.rgba, PngPixels(lossy / "o/preview-0550.png"), &mean, &psnr);
+    EXPECT_LE(mean, 2.5);
+    EXPECT_GE(psnr, 36.0);
+}
+
+TEST(SimRun, TimelapseRateAndSizeFollowTheOptions) {
+    // Runs of an hour (1800 frames at 30 a game minute) unless a case says otherwise.
+    const struct {
+        std::vector<std::string> args;
+        int frames, width, height;
+        int lastEnd;  // ms: the run's game hours, a second each
+    } cases[] = {
+        {{"--timelapse-rate", "4", "--frames", "1800"}, 4, 480, 270, 1000},
+        {{"--timelapse-rate", "60", "--frames", "900"}, 30, 480, 270, 500},  // one a game minute for half an hour
+        {{"--timelapse-rate", "1", "--frames", "5401"}, 4, 480, 270, 4000},  // 3 hours and a frame: a fourth picture
+        {{"--size", "320x240", "--frames", "1800"}, 12, 320, 240, 1000},     // within 480x270: as it is
+        {{"--size", "1280x480", "--frames", "1800"}, 12, 480, 180, 1000},    // shrunk to 480 wide
+        {{"--size", "300x600", "--frames", "1800"}, 12, 135, 270, 1000},     // shrunk to 270 high
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[3]);
+        TempDir dir;
+        std::vector<std::string> args = {"--preview-times", "none", "--out", "o"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Result r = RunSim(args, dir.path());
+        ASSERT_EQ(r.status, 0) << r.err;
+        Animation a = ReadAnimation(dir, dir / "o/timelapse.webp");
+        ASSERT_TRUE(a.ok) << a.report;
+        EXPECT_EQ(a.frames, c.frames);
+        EXPECT_EQ(a.width, c.width);
+        EXPECT_EQ(a.height, c.height);
+        EXPECT_EQ(a.ends.back(), c.lastEnd);
+    }
+    TempDir off;
+    Result r = RunSim({"--frames", "60", "--preview-times", "none", "--no-timelapse", "--out", "o"}, off.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Entries(off / "o"), (std::vector<std::string>{"chart.png", "contact-sheet.png", "trace.csv"}));
+    EXPECT_EQ(r.out.find("timelapse"), std::string::npos) << r.out;
+}
+
+TEST(SimRun, AFailedTimelapseLeavesNoTimelapseAndNoTemporaryFile) {
+    TempDir dir;
+    Result r = RunSim({"--frames", "30", "--size", "32x32", "--preview-times", "none", "--out", "o"}, dir.path(),
+                      {"CELESTROVA_SIM_TIMELAPSE=/bin/false"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("the timelapse program failed"), std::string::npos) << r.err;
+    EXPECT_EQ(Entries(dir / "o"), (std::vector<std::string>{"chart.png", "contact-sheet.png", "trace.csv"}));
+
+    // An encoder that is not there: nothing is written at all.
+    TempDir none;
+    r = RunSim({"--frames", "30", "--size", "32x32", "--preview-times", "none", "--out", "o"}, none.path(),
+               {"CELESTROVA_SIM_TIMELAPSE=/nonexistent/encoder"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("the timelapse program is not built: /nonexistent/encoder"), std::string::npos) << r.err;
+    EXPECT_EQ(Entries(none / "o"), std::vector<std::string>());
+}
+
 TEST(SimRun, HelpListsTheOptions) {
     TempDir dir;
     Result r = RunSim({"--help"}, dir.path());
     EXPECT_EQ(r.status, 0);
     for (const char* o : {"--files", "--settings", "--scenario", "--out", "--hours", "--frames", "--fps",
-                          "--preview-times", "--size", "--calendar-time", "--check", "--help"})
+                          "--preview-times", "--size", "--timelapse-rate", "--timelapse-quality", "--no-timelapse",
+                          "--calendar-time", "--check", "--help"})
         EXPECT_NE(r.out.find(o), std::string::npos) << o;
 }
 
@@ -389,6 +457,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"manifest not a file", {"--files", "nomanifest"}, "cannot read the manifest"},
         BadInput{"missing dome", {"--files", "nodome"}, "cannot read the dome model"},
         BadInput{"missing dome option", {"--dome", "none.dff"}, "cannot read the dome model none.dff"},
+        BadInput{"missing dome to check", {"--check", "--dome", "none.dff"}, "cannot read the dome model none.dff"},
         BadInput{"dome not a model", {"--dome", "afile"}, "the module could not take a dome from afile"},
         BadInput{"missing settings folder", {"--settings", "nowhere"}, "cannot read the settings folder nowhere"},
         BadInput{"missing scenario", {"--scenario", "none.scn"}, "cannot read the scenario file none.scn"},
@@ -406,6 +475,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"calendar time past 32 bits", {"--calendar-time", "2147483648"}, "from 0 to 2147483647"},
         BadInput{"calendar time running past 32 bits", {"--calendar-time", "2147483647"},
                  "the run's last frame would see 2147483648"},
+        BadInput{"no timelapse pictures", {"--timelapse-rate", "0"}, "--timelapse-rate"},
+        BadInput{"more timelapse pictures than game minutes", {"--timelapse-rate", "61"}, "--timelapse-rate"},
+        BadInput{"timelapse rate not a number", {"--timelapse-rate", "often"}, "--timelapse-rate"},
+        BadInput{"timelapse quality 0", {"--timelapse-quality", "0"}, "--timelapse-quality must be 1 to 100 or lossless"},
+        BadInput{"timelapse quality 101", {"--timelapse-quality", "101"}, "--timelapse-quality must be 1 to 100"},
+        BadInput{"timelapse quality a word", {"--timelapse-quality", "best"}, "--timelapse-quality must be 1 to 100"},
+        BadInput{"timelapse rate and none", {"--no-timelapse", "--timelapse-rate", "4"}, "excludes"},
+        BadInput{"timelapse quality and none", {"--timelapse-quality", "50", "--no-timelapse"}, "excludes"},
         BadInput{"unknown option", {"--colour"}, "--colour"}),
     [](const testing::TestParamInfo<BadInput>& info) {
         std::string n;
@@ -431,7 +508,190 @@ TEST(SimCheck, TheSampleHasNoFaults) {
     Result r = RunSim({"--check"}, dir.path());
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out.find("error"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("note"), std::string::npos) << r.out;
+    // The only notes say what the dome holds: the manifest and the settings file have none.
+    const std::string dome = kAssets + "/files/texdb/celestrova/skybox.dff: note: ";
+    std::vector<std::string> notes;
+    for (const std::string& line : Split(r.out, '\n')) {
+        if (line.find(": note: ") == std::string::npos) continue;
+        EXPECT_EQ(line.compare(0, dome.size(), dome), 0) << line;
+        notes.push_back(line.substr(std::min(line.size(), dome.size())));
+    }
+    const std::vector<std::string> expected = {
+        "1 atomic; 1225 vertices, 2256 triangles, bounding sphere radius 1 about (0, 0, 0)",
+        "texture coordinates: 1 set",
+        "Bin Mesh: 1 triangle-list mesh holding every triangle once",
+    };
+    EXPECT_EQ(notes, expected) << r.out;
+}
+
+// ---- --check on the dome ----
+
+// An 8-segment dome of 4 rings: 5 x 9 = 45 vertices, 8 x 7 = 56 triangles.
+Bytes SmallDome() { return BuildDomeModel(8, "sky"); }
+
+// The geometry struct's payload: format, counts, 45 texture coordinates, 56 triangles, then the
+// sphere (centre, radius).
+const size_t kRadiusInGeometry = 16 + 8 * 45 + 8 * 56 + 12;
+
+Bytes WithRadius(float radius) {
+    Bytes b = SmallDome();
+    size_t geometry = rwchunks::ChunkPath(b, {0x10, 0x1A, 0x0F, 0x01}).back() + 12;
+    uint32_t bits;
+    memcpy(&bits, &radius, 4);
+    SetWord(b, geometry + kRadiusInGeometry, bits);
+    return b;
+}
+
+// No triangles and no Bin Mesh; with `materials` false, no material either.
+Bytes Emptied(bool materials) {
+    Bytes b = SmallDome();
+    const size_t geometry = rwchunks::ChunkPath(b, {0x10, 0x1A, 0x0F, 0x01}).back() + 12;
+    SetWord(b, geometry + 4, 0);
+    rwchunks::Cut(&b, {0x10, 0x1A, 0x0F, 0x01}, 16 + 8 * 45, 8 * 56);
+    rwchunks::CutChunk(&b, {0x10, 0x1A, 0x0F, 0x03, 0x50E});
+    if (!materials) {
+        SetWord(b, rwchunks::ChunkPath(b, {0x10, 0x1A, 0x0F, 0x08, 0x01}).back() + 12, 0);
+        rwchunks::Cut(&b, {0x10, 0x1A, 0x0F, 0x08, 0x01}, 4, 4);
+        rwchunks::CutChunk(&b, {0x10, 0x1A, 0x0F, 0x08, 0x07});
+    }
+    return b;
+}
+
+// A files folder whose manifest gives every slot one small texture, an empty settings folder, and
+// the model: --check then has nothing to say but about the dome.
+Result CheckDome(const TempDir& dir, const Bytes& model) {
+    std::string manifest = "skytexs\n";
+    for (int slot = 0; slot <= 20; slot++) manifest += std::to_string(slot) + " t\n";
+    dir.Write("files/texdb/celestrova/skyboxes.dat", manifest + "end\n");
+    const uint8_t texel[4] = {90, 120, 200, 255};
+    std::string error;
+    EXPECT_TRUE(sim::WritePng(dir / "files/texdb/celestrova/t.png", texel, 1, 1, &error)) << error;
+    dir.Write("settings/.keep", "");
+    dir.Write("d.dff", std::string(model.begin(), model.end()));
+    return RunSim({"--check", "--files", "files", "--settings", "settings", "--dome", "d.dff"}, dir.path());
+}
+
+// The finding lines about the model, after its name.
+std::vector<std::string> DomeFindings(const Result& r) {
+    std::vector<std::string> findings;
+    for (const std::string& line : Split(r.out, '\n')) {
+        if (line.compare(0, 7, "d.dff: ") == 0) findings.push_back(line.substr(7));
+    }
+    return findings;
+}
+
+TEST(SimCheck, NamesEveryCauseOfNoSkyInTheDome) {
+    Bytes otherChunk(12, 0);
+    SetWord(otherChunk, 0, 0x06);  // a lone texture chunk header
+    Bytes cut = SmallDome();
+    cut.resize(cut.size() / 2);
+    Bytes noAtomic = SmallDome();
+    SetWord(noAtomic, 24, 0);  // the clump struct's atomic count
+    const struct {
+        const char* what;
+        Bytes model;
+        std::vector<const char*> errors;  // each followed by ": the module draws no sky"
+    } cases[] = {
+        {"not a model", otherChunk, {"there is no clump chunk in it"}},
+        {"cut short", cut, {"its clump cannot be read"}},
+        {"no atomic", noAtomic, {"its clump has no atomic"}},
+        {"no material", Emptied(false), {"its geometry has no first material"}},
+        {"radius 0", WithRadius(0.0f), {"radius is 0, not positive and finite"}},
+        {"radius negative", WithRadius(-5.0f), {"radius is -5, not positive and finite"}},
+        {"radius infinite", WithRadius(INFINITY), {"radius is inf, not positive and finite"}},
+        {"radius NaN", WithRadius(NAN), {"radius is nan, not positive and finite"}},
+        {"no material, radius 0", [] {
+             Bytes b = Emptied(false);
+             SetWord(b, rwchunks::ChunkPath(b, {0x10, 0x1A, 0x0F, 0x01}).back() + 12 + 16 + 8 * 45 + 12, 0);
+             return b;
+         }(),
+         {"no first material", "radius is 0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        Result r = CheckDome(dir, c.model);
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        std::vector<std::string> errors;
+        for (const std::string& f : DomeFindings(r)) {
+            if (f.compare(0, 7, "error: ") == 0) errors.push_back(f);
+        }
+        ASSERT_EQ(errors.size(), c.errors.size()) << r.out;
+        for (size_t i = 0; i < errors.size(); i++) {
+            EXPECT_NE(errors[i].find(c.errors[i]), std::string::npos) << errors[i];
+            const std::string noSky = ": the module draws no sky";
+            EXPECT_EQ(errors[i].substr(errors[i].size() - noSky.size()), noSky) << errors[i];
+        }
+        EXPECT_NE(r.out.find("celestrova-sim: " + std::to_string(c.errors.size()) + " problem"), std::string::npos) << r.out;
+    }
+
+    // No model in the files folder at all.
+    TempDir dir;
+    CheckDome(dir, {});
+    Result r = RunSim({"--check", "--files", "files", "--settings", "settings"}, dir.path());
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("files/texdb/celestrova/skybox.dff: error: there is no such file: the module draws no sky\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("celestrova-sim: 1 problem\n"), std::string::npos) << r.out;
+    // A folder where the model should be: there, but not a file the game opens.
+    dir.Write("files/texdb/celestrova/skybox.dff/x", "");
+    r = RunSim({"--check", "--files", "files", "--settings", "settings"}, dir.path());
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("files/texdb/celestrova/skybox.dff: error: the game cannot open it: the module draws no sky\n"),
+              std::string::npos)
+        << r.out;
+}
+
+Bytes Fixture(const char* name) {
+    std::string f = Slurp(std::string(CELESTROVA_FIXTURES_DIR) + "/rw/" + name);
+    return Bytes(f.begin(), f.end());
+}
+
+TEST(SimCheck, SaysWhatADrawableDomeHolds) {
+    const struct {
+        const char* what;
+        Bytes model;
+        std::vector<std::string> findings;  // after "d.dff: "
+    } cases[] = {
+        {"the dome writer's", SmallDome(),
+         {"note: 1 atomic; 45 vertices, 56 triangles, bounding sphere radius 1 about (0, 0, 0)",
+          "note: texture coordinates: 1 set", "note: Bin Mesh: 1 triangle-list mesh holding every triangle once"}},
+        {"no triangles", Emptied(true),
+         {"error: its geometry has no triangles: the sky shows nothing",
+          "note: 1 atomic; 45 vertices, 0 triangles, bounding sphere radius 1 about (0, 0, 0)",
+          "note: texture coordinates: 1 set", "note: no Bin Mesh: the game builds the meshes from the triangles"}},
+        {"a Bin Mesh that misses a triangle", [] {
+             // The last triangle's three indices cut from the one mesh, its counts made to fit.
+             Bytes b = SmallDome();
+             size_t mesh = rwchunks::ChunkPath(b, {0x10, 0x1A, 0x0F, 0x03, 0x50E}).back() + 12;
+             SetWord(b, mesh + 8, 3 * 55);
+             SetWord(b, mesh + 12, 3 * 55);
+             rwchunks::Cut(&b, {0x10, 0x1A, 0x0F, 0x03, 0x50E}, 20 + 4 * 3 * 55, 12);
+             return b;
+         }(),
+         {"note: 1 atomic; 45 vertices, 56 triangles, bounding sphere radius 1 about (0, 0, 0)",
+          "note: texture coordinates: 1 set",
+          "error: the Bin Mesh (1 triangle-list mesh, 55 triangles) does not hold each of the geometry's triangles once: "
+          "the game draws the meshes"}},
+        {"another tool's model without texture coordinates", Fixture("checker.dff"),
+         {"note: 1 atomic; 334 vertices, 288 triangles, bounding sphere radius 35.3907 about (0, 0, 0)",
+          "note: no texture coordinates: the sky textures cannot show on it",
+          "note: Bin Mesh: 2 triangle-list meshes holding every triangle once"}},
+        {"another tool's model of eleven atomics", Fixture("multi-atomic.dff"),
+         {"note: 11 atomics (the module draws the first); 116 vertices, 128 triangles, bounding sphere radius 0.929006 "
+          "about (-0.0111034, -0.0632291, 0.800828)",
+          "note: texture coordinates: 1 set", "note: Bin Mesh: 1 triangle-list mesh holding every triangle once"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        Result r = CheckDome(dir, c.model);
+        std::vector<std::string> findings = DomeFindings(r);
+        EXPECT_EQ(findings, c.findings) << r.out;
+        bool error = std::any_of(findings.begin(), findings.end(), [](const std::string& f) { return f[0] == 'e'; });
+        EXPECT_EQ(r.status, error ? 1 : 0) << r.out << r.err;
+    }
 }
 
 TEST(SimCheck, NamesEveryFaultWithItsLine) {
@@ -540,7 +800,8 @@ TEST(SimInstall, AMovedPrefixPlaysTheSampleDay) {
     const std::string lib = prefix + "/" + SIM_INSTALL_LIBDIR + "/celestrova-sim/";
     const std::string data = prefix + "/share/celestrova/";
     for (const std::string& f :
-         {prefix + "/bin/celestrova-sim", prefix + "/bin/celestrova-sim-chart", lib + "libCelestrova.so",
+         {prefix + "/bin/celestrova-sim", prefix + "/bin/celestrova-sim-chart", prefix + "/bin/celestrova-sim-timelapse",
+          prefix + "/bin/celestrova-dome", lib + "libCelestrova.so",
           lib + "libQRV.so", lib + "libGTASA.so", lib + "liblog.so", data + "files/texdb/celestrova/skyboxes.dat",
           data + "files/texdb/celestrova/skybox.dff", data + "settings/Celestrova.SA", data + "scenarios/day.scn"})
         EXPECT_TRUE(sim::IsReadableFile(f)) << f << " is not installed";
@@ -552,7 +813,7 @@ TEST(SimInstall, AMovedPrefixPlaysTheSampleDay) {
     ASSERT_EQ(help.status, 0) << help.err;
     for (const std::string& shown : {"--files DIR=" + data + "files", "--settings DIR=" + data + "settings",
                                      "--scenario FILE=" + data + "scenarios/day.scn", lib + "libCelestrova.so",
-                                     prefix + "/bin/celestrova-sim-chart"})
+                                     prefix + "/bin/celestrova-sim-chart", prefix + "/bin/celestrova-sim-timelapse"})
         EXPECT_NE(help.out.find(shown), std::string::npos) << shown << "\n" << help.out;
     EXPECT_EQ(help.out.find(SIM_BUILD_DIR), std::string::npos) << help.out;
     EXPECT_EQ(help.out.find(CELESTROVA_SOURCE_DIR), std::string::npos) << help.out;
@@ -563,6 +824,10 @@ TEST(SimInstall, AMovedPrefixPlaysTheSampleDay) {
     EXPECT_EQ(ReadCsv(dir / "work/out/sim/trace.csv").rows.size(), 24u * 60 * 30);
     ExpectPng(dir / "work/out/sim/chart.png", 1600, 1120);
     ExpectPng(dir / "work/out/sim/preview-0550.png", 640, 360);
+    EXPECT_TRUE(sim::IsReadableFile(dir / "work/out/sim/timelapse.webp"));
+    Result dome = Exec(prefix + "/bin/celestrova-dome", {"dome.dff"}, dir / "work");
+    EXPECT_EQ(dome.status, 0) << dome.err;
+    EXPECT_TRUE(sim::IsReadableFile(dir / "work/dome.dff"));
     Result check = Exec(program, {"--check"}, dir / "work");
     EXPECT_EQ(check.status, 0) << check.out << check.err;
 }

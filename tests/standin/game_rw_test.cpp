@@ -11,6 +11,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -123,7 +124,8 @@ size_t DomeFileSize(int segments, const char* name) {
     const size_t material = 40 + (12 + texture) + 12;
     const size_t matList = 16 + 4 + (12 + material);
     const size_t geomStruct = 16 + 8 * v + 8 * t + (24 + 12 * v);
-    const size_t geometry = (12 + geomStruct) + (12 + matList) + 12;
+    const size_t binMesh = 12 + 8 + 4 * 3 * t;  // one mesh of every triangle's three indices
+    const size_t geometry = (12 + geomStruct) + (12 + matList) + 12 + (12 + binMesh);
     const size_t geomList = 16 + (12 + geometry);
     const size_t frameList = 16 + 56 + 12;
     const size_t atomic = 28 + 12;
@@ -510,6 +512,150 @@ TEST_F(GameRw, RealFilesLoad) {
         EXPECT_NE(g->normals, nullptr);
         for (int i = 0; i < 3 * g->numTriangles; i++) ASSERT_LT(g->triangles[i], g->numVertices);
     }
+}
+
+// ---- The Bin Mesh: the meshes the game draws a geometry by ----
+
+typedef std::vector<std::vector<uint16_t>> Triangles;  // three vertex indices each
+
+// Per material, the triangles of an atomic's triangle list and those of its Bin Mesh.
+void TrianglesByMaterial(const RpAtomic* atomic, std::vector<Triangles>* listed, std::vector<Triangles>* meshed) {
+    const RpGeometry* g = atomic->geometry;
+    listed->assign((size_t)g->numMaterials, {});
+    meshed->assign((size_t)g->numMaterials, {});
+    for (int t = 0; t < g->numTriangles; t++) {
+        const uint16_t* v = g->triangles + 3 * t;
+        (*listed)[g->triangleMaterials[t]].push_back({v[0], v[1], v[2]});
+    }
+    GtasaGeometryInfo info;
+    ASSERT_TRUE(gtasa_atomic_geometry(atomic, &info));
+    ASSERT_GE(info.meshes, 1) << "a Bin Mesh is read";
+    ASSERT_EQ(info.meshStrips, 0) << "triangle lists";
+    for (int m = 0; m < info.meshes; m++) {
+        int material = -1, count = 0;
+        const uint16_t* indices = nullptr;
+        ASSERT_TRUE(gtasa_atomic_mesh_part(atomic, m, &material, &indices, &count));
+        ASSERT_TRUE(material >= 0 && material < g->numMaterials);
+        ASSERT_EQ(count % 3, 0);
+        for (int i = 0; i < count; i += 3) (*meshed)[(size_t)material].push_back({indices[i], indices[i + 1], indices[i + 2]});
+    }
+    EXPECT_FALSE(gtasa_atomic_mesh_part(atomic, info.meshes, nullptr, nullptr, nullptr));
+}
+
+TEST_F(GameRw, BinMeshOfEveryDomeShapeHoldsEveryTriangleOnceInOrder) {
+    struct Shape {
+        const char* what;
+        int segments, rings;
+        double below, ratio;
+        int wraps;
+    };
+    const Shape shapes[] = {
+        {"the default", 48, 24, 0.0, 1.0, 1}, {"below the horizon", 12, 5, 30.0, 1.0, 2},
+        {"a whole sphere", 8, 4, 90.0, 1.0, 1}, {"flattened", 6, 3, 0.0, 0.4, 3},
+    };
+    for (const Shape& sh : shapes) {
+        SCOPED_TRACE(sh.what);
+        DomeShape shape;
+        shape.segments = sh.segments;
+        shape.rings = sh.rings;
+        shape.belowDegrees = sh.below;
+        shape.ratio = sh.ratio;
+        shape.wraps = sh.wraps;
+        DomeModel model;
+        std::string problem;
+        ASSERT_TRUE(BuildDome(shape, &model, &problem)) << problem;
+        RpClump* clump = ReadModel(model.bytes);
+        ASSERT_NE(clump, nullptr);
+        const RpAtomic* atomic = GetFirstAtomic(clump);
+        GtasaGeometryInfo info;
+        ASSERT_TRUE(gtasa_atomic_geometry(atomic, &info));
+        EXPECT_EQ(info.meshes, 1) << "one mesh for the one material";
+        std::vector<Triangles> listed, meshed;
+        TrianglesByMaterial(atomic, &listed, &meshed);
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(meshed[0], listed[0]) << "each triangle once, in the triangles' own order";
+        EXPECT_EQ((int)listed[0].size(), model.triangles);
+    }
+}
+
+TEST_F(GameRw, BinMeshOfFilesOtherToolsWroteHoldsEveryTriangleOnce) {
+    gtasa_set_files_folder(CELESTROVA_FIXTURES_DIR "/rw");
+    const char* const files[] = {"checker.dff", "teapot.dff", "sphere-textured.dff", "multi-atomic.dff"};
+    const int geometries[] = {1, 1, 1, 11};
+    for (int f = 0; f < 4; f++) {
+        SCOPED_TRACE(files[f]);
+        RwStream* stream = RwStreamOpen(rwSTREAMFILENAME, rwSTREAMREAD, files[f]);
+        ASSERT_NE(stream, nullptr);
+        ASSERT_TRUE(RwStreamFindChunk(stream, 0x10, nullptr, nullptr));
+        RpClump* clump = RpClumpStreamRead(stream);
+        RwStreamClose(stream, nullptr);
+        ASSERT_NE(clump, nullptr);
+        int atomics = 0;
+        for (const RpAtomic* a = GetFirstAtomic(clump); a; a = a->next, atomics++) {
+            std::vector<Triangles> listed, meshed;
+            TrianglesByMaterial(a, &listed, &meshed);
+            for (size_t m = 0; m < listed.size(); m++) {
+                // Other writers order a mesh's triangles their own way.
+                std::sort(listed[m].begin(), listed[m].end());
+                std::sort(meshed[m].begin(), meshed[m].end());
+                EXPECT_EQ(meshed[m], listed[m]) << "atomic " << atomics << ", material " << m;
+            }
+        }
+        EXPECT_EQ(atomics, geometries[f]);
+    }
+}
+
+TEST_F(GameRw, ModelWithoutBinMeshReadsAsBefore) {
+    Bytes dome = BuildDomeModel(8, "sky");
+    std::vector<size_t> headers = ChunkPath(dome, {0x10, 0x1A, 0x0F, 0x03, 0x50E});
+    ASSERT_EQ(headers.size(), 5u);
+    const uint32_t cut = 12 + Word(dome, headers.back() + 4);
+    dome.erase(dome.begin() + (long)headers.back(), dome.begin() + (long)(headers.back() + cut));
+    for (size_t i = 0; i + 1 < headers.size(); i++) SetWord(dome, headers[i] + 4, Word(dome, headers[i] + 4) - cut);
+    EXPECT_EQ(Word(dome, headers[3] + 4), 0u) << "an empty extension, as older domes have";
+    RpClump* clump = ReadModel(dome);
+    ASSERT_NE(clump, nullptr);
+    GtasaGeometryInfo info;
+    ASSERT_TRUE(gtasa_atomic_geometry(GetFirstAtomic(clump), &info));
+    EXPECT_EQ(info.meshes, -1);
+    EXPECT_EQ(info.triangles, 56);
+    EXPECT_FALSE(gtasa_atomic_mesh_part(GetFirstAtomic(clump), 0, nullptr, nullptr, nullptr));
+}
+
+TEST_F(GameRw, BrokenBinMeshGivesNoClump) {
+    const Bytes dome = BuildDomeModel(8, "sky");  // 45 vertices, 56 triangles: 168 indices
+    const size_t extension = ChunkPath(dome, {0x10, 0x1A, 0x0F, 0x03}).back();
+    const size_t mesh = Payload(dome, {0x10, 0x1A, 0x0F, 0x03, 0x50E});
+    struct Case {
+        const char* what;
+        size_t at;
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {"neither lists nor strips", mesh, 2},
+        {"a mesh more than it holds", mesh + 4, 2},
+        {"index total beyond the chunk", mesh + 8, 169},
+        {"index total short of the meshes", mesh + 8, 167},
+        {"mesh index count beyond the total", mesh + 12, 171},
+        {"material out of range", mesh + 16, 1},
+        {"negative material", mesh + 16, 0xFFFFFFFF},
+        {"index past the vertices", mesh + 20, 45},
+        {"index past 16 bits", mesh + 20 + 4 * 167, 0x10000},
+        {"plugin chunk past its extension", mesh - 8, 12 + 8 + 4 * 168 + 4},
+        {"extension shorter than its plugin chunk", extension + 4, 12 + 8 + 4 * 168},
+    };
+    for (const Case& c : cases) {
+        Bytes broken = dome;
+        SetWord(broken, c.at, c.value);
+        EXPECT_EQ(ReadModel(broken), nullptr) << c.what;
+    }
+    Bytes strips = dome;
+    SetWord(strips, mesh, 1);
+    RpClump* clump = ReadModel(strips);
+    ASSERT_NE(clump, nullptr) << "strips read too";
+    GtasaGeometryInfo info;
+    ASSERT_TRUE(gtasa_atomic_geometry(GetFirstAtomic(clump), &info));
+    EXPECT_EQ(info.meshStrips, 1);
 }
 
 TEST_F(GameRw, FramesTakeTheirParentsTransform) {

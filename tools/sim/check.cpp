@@ -1,4 +1,4 @@
-// The checker. Manifest: for every line the module is made to read the manifest up to that line,
+// The checker. The dome: see check_dome.h. Manifest: for every line the module is made to read the manifest up to that line,
 // followed by a probe entry, which shows whether the module is inside its "skytexs" section after
 // the line; and each line of the section is read alone in a fresh section, over slots holding
 // marker values, which shows which names it looks up and which slots it writes. Settings: a
@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "check_dome.h"
 #include "daymodel.h"
 #include "files.h"
 #include "session.h"
@@ -41,6 +42,7 @@ struct SlotRecord {
 const char* const kProbe = "celestrova-check-probe";
 const char* const kManifest = "skyboxes.dat";
 const char* const kSettingsFile = "Celestrova.SA";
+const char* const kDome = "skybox.dff";
 
 // Findings, printed per file in line order, the findings about a whole file after its lines.
 struct Report {
@@ -423,6 +425,7 @@ int RunCheck(const CheckOptions& o) {
     const std::string sky = SkyFolder(o.files);
     const std::string manifestPath = JoinPath(sky, kManifest);
     const std::string settingsPath = JoinPath(o.settings, kSettingsFile);
+    const std::string dome = o.dome.empty() ? JoinPath(sky, kDome) : o.dome;
     std::string manifest, settingsText;
     if (!ReadTextFile(manifestPath, &manifest)) {
         fprintf(stderr, "celestrova-sim: cannot read the manifest %s\n", manifestPath.c_str());
@@ -450,7 +453,8 @@ int RunCheck(const CheckOptions& o) {
     // rewrite the manifest.
     std::string files = JoinPath(scratch.path(), "files"), settings = JoinPath(scratch.path(), "settings");
     if (mkdir(files.c_str(), 0777) != 0 || mkdir(settings.c_str(), 0777) != 0 ||
-        !MirrorSkyFolder(o.files, files, {kManifest}, &error) ||
+        !MirrorSkyFolder(o.files, files, {kManifest, kDome}, &error) ||
+        (access(dome.c_str(), F_OK) == 0 && !LinkDome(files, dome)) ||
         !WriteFileAtomic(JoinPath(SkyFolder(files), kManifest), manifest.data(), manifest.size(), &error) ||
         (haveSettings && !WriteFileAtomic(JoinPath(settings, kSettingsFile), settingsText.data(), settingsText.size(), &error))) {
         fprintf(stderr, "celestrova-sim: %s\n", error.empty() ? "cannot lay out the scratch folders" : error.c_str());
@@ -466,6 +470,8 @@ int RunCheck(const CheckOptions& o) {
         fprintf(stderr, "celestrova-sim: the module has no sky slots to check\n");
         return 2;
     }
+    // What the game start made of the dome, before anything else drives the game.
+    std::vector<DomeFinding> domeFindings = JudgeDome(dome);
     // What the game start made of the whole manifest.
     std::vector<const void*> finalTextures(kWeatherCount);
     for (int i = 0; i < kWeatherCount; i++) finalTextures[i] = slots[i]->texture;
@@ -474,10 +480,11 @@ int RunCheck(const CheckOptions& o) {
     CheckSettings(settingsPath, settingsText, haveSettings, defaults, r);
     Probe probe{slots, load, JoinPath(SkyFolder(files), kManifest)};
     CheckManifest(manifestPath, manifest, probe, finalTextures, r);
+    for (const DomeFinding& f : domeFindings) r.Add(dome, 0, f.error, f.text);
 
     r.Print();
     if (r.errors == 0)
-        printf("celestrova-sim: no problems in %s and %s\n", manifestPath.c_str(), settingsPath.c_str());
+        printf("celestrova-sim: no problems in %s, %s and %s\n", manifestPath.c_str(), settingsPath.c_str(), dome.c_str());
     else
         printf("celestrova-sim: %d problem%s\n", r.errors, r.errors == 1 ? "" : "s");
     return r.errors == 0 ? 0 : 1;

@@ -12,7 +12,8 @@
 
 #if !defined(CELESTROVA_SIM_INSTALLED_DATA) || !defined(CELESTROVA_SIM_INSTALLED_MODULE) || \
     !defined(CELESTROVA_SIM_BUILD_DIR) || !defined(CELESTROVA_SIM_BUILD_DATA) ||              \
-    !defined(CELESTROVA_SIM_BUILD_MODULE) || !defined(CELESTROVA_SIM_BUILD_CHART)
+    !defined(CELESTROVA_SIM_BUILD_MODULE) || !defined(CELESTROVA_SIM_BUILD_CHART) ||          \
+    !defined(CELESTROVA_SIM_BUILD_TIMELAPSE)
 #error "the simulator's installed and build layouts must be given"
 #endif
 
@@ -21,6 +22,7 @@ namespace sim {
 namespace {
 
 const char* const kChartName = "celestrova-sim-chart";
+const char* const kTimelapseName = "celestrova-sim-timelapse";
 
 // The real path of a file or folder that exists, else the absolute path with its ".." taken off
 // by name, so that messages name the place looked at plainly.
@@ -64,11 +66,13 @@ Locations FindLocations() {
     installed.data = Resolved(JoinPath(bin, CELESTROVA_SIM_INSTALLED_DATA));
     installed.module = Resolved(JoinPath(bin, CELESTROVA_SIM_INSTALLED_MODULE));
     installed.chart = JoinPath(bin, kChartName);
+    installed.timelapse = JoinPath(bin, kTimelapseName);
     if (IsDirectory(installed.data) || bin != Resolved(CELESTROVA_SIM_BUILD_DIR)) return installed;
     Locations build;
     build.data = CELESTROVA_SIM_BUILD_DATA;
     build.module = CELESTROVA_SIM_BUILD_MODULE;
     build.chart = CELESTROVA_SIM_BUILD_CHART;
+    build.timelapse = CELESTROVA_SIM_BUILD_TIMELAPSE;
     return build;
 }
 

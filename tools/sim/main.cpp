@@ -1,8 +1,8 @@
 // celestrova-sim: the real module in a simulated game. Loads libCelestrova.so through the
 // stand-in loader into the stand-in game with a files folder and a settings folder, plays a
 // scenario frame by frame, and writes what the game saw: a CSV trace, a chart, sky previews at
-// chosen clock times and a contact sheet of the run. With --check, reports what the module will
-// make of a texture manifest and a settings file.
+// chosen clock times, a contact sheet and a timelapse of the run. With --check, reports what the
+// module will make of a texture manifest, a settings file and a dome model.
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -42,6 +42,19 @@ bool ParseSize(const std::string& text, int* w, int* h) {
     if (a < 16 || b < 16 || a > 8192 || b > 8192) return false;
     *w = a;
     *h = b;
+    return true;
+}
+
+// 1 to 100, or "lossless" (0).
+bool ParseQuality(const std::string& text, int* quality) {
+    if (text == "lossless") {
+        *quality = 0;
+        return true;
+    }
+    int q = 0;
+    char extra = 0;
+    if (sscanf(text.c_str(), "%d%c", &q, &extra) != 1 || q < 1 || q > 100) return false;
+    *quality = q;
     return true;
 }
 
@@ -91,6 +104,9 @@ int main(int argc, char** argv) {
     run.out = "out/sim";
     const char* chartEnv = getenv("CELESTROVA_SIM_CHART");
     run.chartProgram = chartEnv && *chartEnv ? chartEnv : where.chart;
+    const char* timelapseEnv = getenv("CELESTROVA_SIM_TIMELAPSE");
+    run.timelapseProgram = timelapseEnv && *timelapseEnv ? timelapseEnv : where.timelapse;
+    bool noTimelapse = false;
     std::string scenarioPath = sim::JoinPath(assets, "scenarios/day.scn");
     std::string previewText = kDefaultPreviews;
     std::string sizeText = "640x360";
@@ -99,7 +115,8 @@ int main(int argc, char** argv) {
 
     CLI::App app{"celestrova-sim: runs the real Celestrova module in a simulated game and shows the sky it draws.\n"
                  "Without options it plays the sample day in " + assets + " and writes into out/sim/.\n"
-                 "It loads the module " + where.module + " and draws the chart with " + run.chartProgram + "."};
+                 "It loads the module " + where.module + ", draws the chart with " + run.chartProgram +
+                 " and encodes the timelapse with " + run.timelapseProgram + "."};
     app.add_option("--files", run.files, "the game's files folder, holding texdb/celestrova/")
         ->type_name("DIR")
         ->capture_default_str();
@@ -117,14 +134,31 @@ int main(int argc, char** argv) {
     app.add_option("--preview-times", previewText, "clock times of the sky previews, HH:MM,HH:MM,... or none")
         ->type_name("LIST")
         ->capture_default_str();
-    app.add_option("--size", sizeText, "preview size, WxH")->type_name("WxH")->capture_default_str();
+    app.add_option("--size", sizeText, "preview size, WxH (the timelapse's: the same, shrunk to fit 480x270)")
+        ->type_name("WxH")
+        ->capture_default_str();
+    auto* rate = app.add_option("--timelapse-rate", run.timelapsePerHour, "timelapse pictures per game hour")
+                     ->type_name("N")
+                     ->capture_default_str()
+                     ->check(CLI::Range(1, 60));
+    std::string qualityText = "80";
+    auto* quality = app.add_option("--timelapse-quality", qualityText,
+                                   "the timelapse's lossy quality, 1 to 100, or lossless (about 13 times the size)")
+                        ->type_name("Q")
+                        ->capture_default_str();
+    auto* noRate = app.add_flag("--no-timelapse", noTimelapse, "write no timelapse.webp");
+    rate->excludes(noRate);
+    quality->excludes(noRate);
+    noRate->excludes(rate);
+    noRate->excludes(quality);
     app.add_option("--dome", run.dome, "a model file to use as the dome instead of the files folder's skybox.dff")
         ->type_name("FILE");
     app.add_option("--calendar-time", calendarText,
                    "the calendar time the module sees at frame 0, in seconds since 1970; it moves on a second every "
                    "--fps frames (default: the real clock)")
         ->type_name("SECONDS");
-    app.add_flag("--check", check, "check the manifest and the settings file the way the module reads them, and exit");
+    app.add_flag("--check", check,
+                 "check the manifest, the settings file and the dome the way the module reads them, and exit");
 
     try {
         app.parse(argc, argv);
@@ -133,6 +167,9 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         return Usage(e.what());
     }
+    if (noTimelapse) run.timelapsePerHour = 0;
+    if (!ParseQuality(qualityText, &run.timelapseQuality))
+        return Usage("--timelapse-quality must be 1 to 100 or lossless: " + qualityText);
     if (run.hours != -1.0 && !(run.hours > 0.0 && run.hours <= 24.0 * 365)) return Usage("--hours must be above 0");
     if (run.frames != -1 && run.frames <= 0) return Usage("--frames must be above 0");
     if (!ParseSize(sizeText, &run.width, &run.height)) return Usage("--size must be WxH, each 16 to 8192: " + sizeText);
@@ -160,9 +197,11 @@ int main(int argc, char** argv) {
     signal(SIGTERM, OnSignal);
 
     if (check) {
+        if (!run.dome.empty() && !sim::IsReadableFile(run.dome)) return BadInput("cannot read the dome model " + run.dome);
         sim::CheckOptions c;
         c.files = run.files;
         c.settings = run.settings;
+        c.dome = run.dome;
         return sim::RunCheck(c);
     }
 

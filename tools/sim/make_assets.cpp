@@ -356,9 +356,11 @@ int main(int argc, char** argv) {
         std::vector<uint8_t> rgba = Stars();
         sim::WritePng(sim::JoinPath(sky, "sky_stars.png"), rgba.data(), kWidth, kHeight, &error);
     }
-    std::vector<uint8_t> dome = BuildDomeModel(48, "skybox");
+    // The dome celestrova-dome writes with its defaults.
+    DomeModel dome;
+    if (error.empty() && !BuildDome(DomeShape(), &dome, &error)) error = "the default dome: " + error;
     std::string manifest = Manifest(), settingsText = Settings();
-    if (error.empty()) sim::WriteFileAtomic(sim::JoinPath(sky, "skybox.dff"), dome.data(), dome.size(), &error);
+    if (error.empty()) sim::WriteFileAtomic(sim::JoinPath(sky, "skybox.dff"), dome.bytes.data(), dome.bytes.size(), &error);
     if (error.empty()) sim::WriteFileAtomic(sim::JoinPath(sky, "skyboxes.dat"), manifest.data(), manifest.size(), &error);
     if (error.empty())
         sim::WriteFileAtomic(sim::JoinPath(settings, "Celestrova.SA"), settingsText.data(), settingsText.size(), &error);

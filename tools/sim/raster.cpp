@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <mutex>
 
 #include <stb/stb_easy_font.h>
 
@@ -69,9 +70,10 @@ float Wrap(float t, int size, int* i0, int* i1) {
     float x = t * size - 0.5f;
     float f = floorf(x);
     int i = (int)f;
-    int m = ((i % size) + size) % size;
+    int m = i % size;  // the same as ((i % size) + size) % size, with one division instead of three
+    if (m < 0) m += size;
     *i0 = m;
-    *i1 = (m + 1) % size;
+    *i1 = m + 1 == size ? 0 : m + 1;
     return x - f;
 }
 
@@ -154,22 +156,57 @@ void ViewRay(const View& view, int width, int height, float px, float py, float 
     for (int k = 0; k < 3; k++) out[k] = (b.right[k] * x + b.up[k] * y + b.forward[k]) / len;
 }
 
+namespace {
+
+// The scratch storage and the gradient cache are kept from picture to picture; pictures drawn on
+// several threads take turns with them.
+std::mutex& DrawingLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+// The sky gradient's share of the top colour at each pixel, -1 below the horizon. It depends only
+// on the view's direction and the picture's size, so it is worked out once for each of the few
+// sizes a run draws.
+const std::vector<float>& GradientShares(const View& view, int width, int height) {
+    struct Entry {
+        int width, height;
+        float pitch, fovY;
+        std::vector<float> shares;
+    };
+    static std::vector<Entry> cache;  // under the drawing lock
+    for (const Entry& e : cache) {
+        if (e.width == width && e.height == height && e.pitch == view.pitchDegrees && e.fovY == view.fovYDegrees)
+            return e.shares;
+    }
+    if (cache.size() >= 8) cache.erase(cache.begin());
+    Entry e{width, height, view.pitchDegrees, view.fovYDegrees, std::vector<float>((size_t)width * height)};
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            float ray[3];
+            ViewRay(view, width, height, x + 0.5f, y + 0.5f, ray);
+            float h = ray[2];  // sine of the elevation
+            // The horizon colour holds low over the ground and gives way to the top colour
+            // towards the zenith, as a sky gradient does.
+            e.shares[(size_t)y * width + x] = h < 0.0f ? -1.0f : powf(Clamp(h / 0.85f, 0.0f, 1.0f), 0.6f);
+        }
+    }
+    cache.push_back(std::move(e));
+    return cache.back().shares;
+}
+
+}  // namespace
+
 void FillSky(Image* image, const View& view, Rgb top, Rgb horizon, Rgb ground) {
+    std::lock_guard<std::mutex> lock(DrawingLock());
+    const std::vector<float>& shares = GradientShares(view, image->width, image->height);
     for (int y = 0; y < image->height; y++) {
         for (int x = 0; x < image->width; x++) {
-            float ray[3];
-            ViewRay(view, image->width, image->height, x + 0.5f, y + 0.5f, ray);
-            float h = ray[2];  // sine of the elevation
-            Rgb c;
-            if (h < 0.0f) {
-                c = ground;
-            } else {
-                // The horizon colour holds low over the ground and gives way to the top colour
-                // towards the zenith, as a sky gradient does.
-                float t = powf(Clamp(h / 0.85f, 0.0f, 1.0f), 0.6f);
+            float t = shares[(size_t)y * image->width + x];
+            Rgb c = ground;
+            if (t >= 0.0f)
                 c = {horizon.r + (top.r - horizon.r) * t, horizon.g + (top.g - horizon.g) * t,
                      horizon.b + (top.b - horizon.b) * t};
-            }
             image->Set(x, y, c);
         }
     }
@@ -196,8 +233,14 @@ int DrawPass(Image* image, const View& view, const Mesh& mesh, const Pass& pass)
     if (w <= 0 || h <= 0 || !mesh.vertices || !mesh.triangles) return 0;
     Basis b = MakeBasis(view, w, h);
 
+    // Scratch storage kept from draw to draw: a fresh picture-sized buffer for every pass would
+    // cost more in page faults than the drawing itself.
+    std::lock_guard<std::mutex> lock(DrawingLock());
+    static std::vector<ViewVertex> vv;
+    static std::vector<float> depth, us, vs;
+
     // Vertices into view space: the draw's matrix (rows right, up, at, pos), then the camera.
-    std::vector<ViewVertex> vv(mesh.vertexCount);
+    vv.resize(mesh.vertexCount);
     const float(*m)[3] = pass.matrix;
     for (int i = 0; i < mesh.vertexCount; i++) {
         const float* p = mesh.vertices + i * 3;
@@ -213,7 +256,9 @@ int DrawPass(Image* image, const View& view, const Mesh& mesh, const Pass& pass)
 
     // Nearest surface per pixel: its depth and texture coordinates.
     const float inf = INFINITY;
-    std::vector<float> depth((size_t)w * h, inf), us((size_t)w * h), vs((size_t)w * h);
+    depth.assign((size_t)w * h, inf);
+    us.resize((size_t)w * h);  // read only where a surface was found, so written first
+    vs.resize((size_t)w * h);
 
     for (int t = 0; t < mesh.triangleCount; t++) {
         const uint16_t* idx = mesh.triangles + t * 3;
@@ -314,15 +359,16 @@ int TextWidth(const char* text, int scale) {
 
 void DrawText(Image* image, float x, float y, const char* text, Rgb colour, int scale) {
     // The font gives quads of four vertices (x, y, z floats and four colour bytes each), all of
-    // them axis-aligned rectangles, so each is filled as one.
-    static char buffer[64 * 1024];
-    int quads = stb_easy_font_print(0.0f, 0.0f, const_cast<char*>(text), nullptr, buffer, sizeof buffer);
+    // them axis-aligned rectangles, so each is filled as one. The buffer is the call's own:
+    // captions are drawn on more than one thread.
+    std::vector<char> buffer(64 * 1024);
+    int quads = stb_easy_font_print(0.0f, 0.0f, const_cast<char*>(text), nullptr, buffer.data(), (int)buffer.size());
     for (int q = 0; q < quads; q++) {
         float qx0 = 1e9f, qy0 = 1e9f, qx1 = -1e9f, qy1 = -1e9f;
         for (int v = 0; v < 4; v++) {
             float vx, vy;
-            memcpy(&vx, buffer + (q * 4 + v) * 16, 4);
-            memcpy(&vy, buffer + (q * 4 + v) * 16 + 4, 4);
+            memcpy(&vx, buffer.data() + (q * 4 + v) * 16, 4);
+            memcpy(&vy, buffer.data() + (q * 4 + v) * 16 + 4, 4);
             qx0 = std::min(qx0, vx);
             qy0 = std::min(qy0, vy);
             qx1 = std::max(qx1, vx);

@@ -1,7 +1,8 @@
 // A small software rasterizer for the simulator's sky pictures: the dome meshes the game holds,
 // drawn pass by pass with the frame matrix, texture, opacity, ambient colour and fog of each draw,
 // seen by a perspective camera from inside the dome. Colours are floats on the 0..255 scale so
-// that blending rounds once, when the picture is written.
+// that blending rounds once, when the picture is written. Pictures may be drawn on several
+// threads; they take turns with the storage kept from picture to picture.
 #pragma once
 
 #include <stdint.h>

@@ -1,6 +1,7 @@
 // The simulator's run: sets the game's values for each frame from the scenario and the day model,
 // lets the game draw a frame (the module's clouds hook draws the sky), and records what the game
-// saw. Outputs are written under temporary names and renamed when complete.
+// saw: the trace, previews, contact sheet, chart and timelapse. Outputs are written under
+// temporary names and renamed when complete.
 #include "run.h"
 
 #include <math.h>
@@ -21,6 +22,7 @@
 #include "session.h"
 #include "standin/gtasa.h"
 #include "standin/qrv.h"
+#include "timelapse.h"
 
 extern char** environ;
 
@@ -278,9 +280,13 @@ const char* RegionName(int region) {
     return region >= 0 && region < 5 ? names[region] : "region";
 }
 
-void Caption(Image* image, const GameState& s) {
+std::string CaptionText(const GameState& s) {
     std::string text = FormatClock(s.clock).substr(0, 5) + "  " + WeatherLabel(s) + "  " + RegionName(s.region);
     if (s.underWater > 0.0f) text += "  under water";
+    return text;
+}
+
+void Caption(Image* image, const std::string& text) {
     int scale = image->width >= 480 && TextWidth(text.c_str(), 2) + 24 <= image->width ? 2 : 1;
     int h = 9 * scale + 8;
     FillRect(image, 0, image->height - h, TextWidth(text.c_str(), scale) + 8 * scale + 4, image->height,
@@ -391,9 +397,7 @@ int RunSimulation(const RunOptions& o, const Scenario& scenario) {
         files = JoinPath(scratch.path(), "files");
         if (mkdir(files.c_str(), 0777) != 0 || !MirrorSkyFolder(o.files, files, {"skybox.dff"}, &error))
             return Fail(error.empty() ? "cannot lay out " + files : error);
-        char real[4096];
-        if (!realpath(o.dome.c_str(), real) || symlink(real, JoinPath(SkyFolder(files), "skybox.dff").c_str()) != 0)
-            return Fail("cannot use the dome model " + o.dome);
+        if (!LinkDome(files, o.dome)) return Fail("cannot use the dome model " + o.dome);
     }
     if (!LoadModule(files, settings, &error)) return Fail(error);
     if (!ModuleDome()) {
@@ -409,6 +413,18 @@ int RunSimulation(const RunOptions& o, const Scenario& scenario) {
     std::string tracePath = JoinPath(o.out, "trace.csv");
     if (!trace.Open(tracePath, &error)) return Fail(error);
     WriteTraceHeader(trace.stream());
+
+    // The timelapse streams to its encoder as the run goes.
+    Timelapse timelapse;
+    int lw = 0, lh = 0;
+    long nextPicture = -1;  // the frame of the next timelapse picture; -1: none
+    if (o.timelapsePerHour > 0) {
+        TimelapseSize(o.width, o.height, &lw, &lh);
+        if (!timelapse.Start(o.timelapseProgram, JoinPath(o.out, "timelapse.webp"), lw, lh, o.timelapsePerHour,
+                             o.timelapseQuality, &error))
+            return Fail(error);
+        nextPicture = 0;
+    }
 
     std::vector<int> previews = o.previewMinutes;
     std::vector<bool> taken(previews.size(), false);
@@ -468,12 +484,23 @@ int RunSimulation(const RunOptions& o, const Scenario& scenario) {
             if (taken[p] || !Reached(previousClock, s.clock, previews[p])) continue;
             taken[p] = true;
             Image image = RenderSky(draws, day, s.farClip, o.width, o.height);
-            Caption(&image, s);
+            Caption(&image, CaptionText(s));
             char name[32];
             snprintf(name, sizeof name, "preview-%02d%02d.png", previews[p] / 60, previews[p] % 60);
             std::string path = JoinPath(o.out, name);
             if (!WritePng(path, image, &error)) return Fail(error);
             written.push_back(path);
+        }
+        if (frame == nextPicture) {
+            // Drawn from copies of the frame's draws, values and caption, and the meshes and
+            // textures the game holds unchanged for the run.
+            auto draw = [draws, day, farClip = s.farClip, text = CaptionText(s), lw, lh] {
+                Image picture = RenderSky(draws, day, farClip, lw, lh);
+                Caption(&picture, text);
+                return picture;
+            };
+            if (!timelapse.Add(draw, &error)) return Fail(error);
+            nextPicture = TimelapseFrame(timelapse.pictures(), o.timelapsePerHour, o.fps);
         }
         if ((int)thumbs.size() < thumbsWanted && frame >= (long long)thumbs.size() * frames / thumbsWanted) {
             Thumb t;
@@ -498,6 +525,8 @@ int RunSimulation(const RunOptions& o, const Scenario& scenario) {
     }
     std::string chart = JoinPath(o.out, "chart.png");
     if (!RunChart(o.chartProgram, tracePath, chart, title, &error)) return Fail(error);
+    std::string timelapsePath = JoinPath(o.out, "timelapse.webp");
+    if (o.timelapsePerHour > 0 && !timelapse.Finish(&error)) return Fail(error);
 
     // The clock of the first and the last frame played, as in the trace's first and last rows.
     std::string span = FormatClock(startClock) + " to " + FormatClock(s.clock);
@@ -506,6 +535,11 @@ int RunSimulation(const RunOptions& o, const Scenario& scenario) {
     printf("celestrova-sim: frames 0 to %ld, clock %s\n", played - 1, span.c_str());
     printf("  trace    %s\n  chart    %s\n", tracePath.c_str(), chart.c_str());
     for (const std::string& w : written) printf("  picture  %s\n", w.c_str());
+    if (o.timelapsePerHour > 0) {
+        printf("  picture  %s (%d pictures of %dx%d, %d a game hour, %s)\n", timelapsePath.c_str(), timelapse.pictures(),
+               lw, lh, o.timelapsePerHour,
+               o.timelapseQuality > 0 ? ("quality " + std::to_string(o.timelapseQuality)).c_str() : "lossless");
+    }
     for (size_t p = 0; p < previews.size(); p++) {
         if (!taken[p]) printf("  note: the clock never reached %02d:%02d, no preview\n", previews[p] / 60, previews[p] % 60);
     }

@@ -1,5 +1,5 @@
 // A run of the simulator: the scenario played frame by frame in the simulated game, with its
-// trace, chart, previews and contact sheet written into the output folder.
+// trace, chart, previews, contact sheet and timelapse written into the output folder.
 #pragma once
 
 #include <stdint.h>
@@ -23,6 +23,9 @@ struct RunOptions {
     int64_t calendarTime = -1; // what the module's time() returns at frame 0; -1: the real clock
     std::vector<int> previewMinutes;  // clock times of the previews, minutes 0 to 1439
     int width = 640, height = 360;
+    int timelapsePerHour = 12;        // pictures per game hour in timelapse.webp; 0: none
+    int timelapseQuality = 80;        // lossy quality 1 to 100; 0: lossless
+    std::string timelapseProgram;     // the native timelapse encoder
     bool progress = true;
 };
 

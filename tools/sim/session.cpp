@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <mutex>
 
 #include "files.h"
 #include "standin/log.h"
@@ -82,6 +83,11 @@ bool MirrorSkyFolder(const std::string& sourceFiles, const std::string& dir,
 
 void UseModule(const std::string& path) { g_module = path; }
 
+bool LinkDome(const std::string& dir, const std::string& dome) {
+    char real[PATH_MAX];
+    return realpath(dome.c_str(), real) && symlink(real, JoinPath(SkyFolder(dir), "skybox.dff").c_str()) == 0;
+}
+
 bool LoadModule(const std::string& filesFolder, const std::string& settingsFolder, std::string* error) {
     standin_log_set_echo(1);
     qrv_set_files_folder(filesFolder.c_str());
@@ -146,6 +152,8 @@ FrameDraws CollectDraws() {
 }
 
 bool AtomicMesh(const void* atomic, MeshData* out) {
+    static std::mutex mutex;  // the timelapse draws on a thread of its own
+    std::lock_guard<std::mutex> lock(mutex);
     static std::map<const void*, MeshData> cache;
     auto it = cache.find(atomic);
     if (it != cache.end()) {

@@ -29,6 +29,10 @@ private:
 bool MirrorSkyFolder(const std::string& sourceFiles, const std::string& dir,
                      const std::vector<std::string>& replaced, std::string* error);
 
+// Puts the model file `dome` into a files folder laid out by MirrorSkyFolder without its
+// skybox.dff, as that skybox.dff; false when it cannot.
+bool LinkDome(const std::string& dir, const std::string& dome);
+
 // The path of the folder of sky files under a files folder.
 std::string SkyFolder(const std::string& files);
 
@@ -51,7 +55,7 @@ struct FrameDraws {
 // previous-weather scale.
 FrameDraws CollectDraws();
 
-// Geometry of an atomic's first morph target, cached per atomic.
+// Geometry of an atomic's first morph target, cached per atomic; callable from any thread.
 struct MeshData {
     const float* vertices = nullptr;
     int vertexCount = 0;

@@ -143,6 +143,27 @@ int gtasa_atomic_mesh(const void* atomic, const float** vertices, int* vertexCou
 // An atomic's frame matrix (rows right, up, at, pos); 0 without a frame.
 int gtasa_atomic_matrix(const void* atomic, float matrix[4][3]);
 
+// ---- Models as the game read them, for whoever judges a model file ----
+
+// The atomics of a clump, and its first one (null when it has none).
+int gtasa_clump_atomics(const void* clump, const void** first);
+// An atomic's bounding sphere: centre x, y, z and radius. 0 for no atomic.
+int gtasa_atomic_sphere(const void* atomic, float sphere[4]);
+
+struct GtasaGeometryInfo {
+    int vertices, triangles;  // of the first morph target
+    int materials;            // entries of the material list
+    int firstMaterial;        // 1 when its first entry holds a material
+    int texCoordSets;         // 0 without texture coordinates
+    int meshes;               // meshes of the geometry's Bin Mesh; -1 without one
+    int meshStrips;           // 1 when they are triangle strips, 0 triangle lists
+};
+// What an atomic's geometry holds; 0 for no atomic or an atomic without geometry.
+int gtasa_atomic_geometry(const void* atomic, struct GtasaGeometryInfo* info);
+// One mesh of the geometry's Bin Mesh: its material index and its vertex indices (a triangle list,
+// or one strip); 0 when there is no such mesh.
+int gtasa_atomic_mesh_part(const void* atomic, int mesh, int* material, const uint16_t** indices, int* count);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,222 @@
+// celestrova-dome as a sky maker runs it: each shape it writes is read back by the stand-in game's
+// RenderWare reader and measured there; whatever the game could not take is refused with one
+// line and exit status 2, and nothing is written.
+#include <gtest/gtest.h>
+
+#include <math.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "game/engine.h"
+#include "program_run.h"
+#include "standin/gtasa.h"
+
+namespace {
+
+using programs::Entries;
+using programs::Exec;
+using programs::Result;
+using programs::Slurp;
+using programs::TempDir;
+
+Result RunDome(const std::vector<std::string>& args, const std::string& cwd) { return Exec(DOME_PROGRAM, args, cwd); }
+
+// The first atomic of a model file as the game reads the dome: open, find the clump, read, close.
+const RpAtomic* ReadDome(const std::string& folder, const std::string& name) {
+    gtasa_set_files_folder(folder.c_str());
+    RwStream* stream = RwStreamOpen(rwSTREAMFILENAME, rwSTREAMREAD, name.c_str());
+    if (!stream) return nullptr;
+    RpClump* clump = RwStreamFindChunk(stream, 0x10, nullptr, nullptr) ? RpClumpStreamRead(stream) : nullptr;
+    RwStreamClose(stream, nullptr);
+    return clump ? GetFirstAtomic(clump) : nullptr;
+}
+
+TEST(DomeTool, DefaultsWriteTheSampleDome) {
+    TempDir dir;
+    Result r = RunDome({"skybox.dff"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(Slurp(dir / "skybox.dff") == Slurp(std::string(CELESTROVA_SOURCE_DIR) + "/assets/files/texdb/celestrova/skybox.dff"))
+        << "the sample dome is the tool's default";
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"skybox.dff"}) << "no temporary file is left";
+    // 48 segments, 24 rings: 25 rings of 49 vertices; 47 triangles a segment (one at the top).
+    EXPECT_NE(r.out.find("wrote skybox.dff"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("1225 vertices, 2256 triangles"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("centre (0, 0, 0), radius 1\n"), std::string::npos) << r.out;
+}
+
+struct Shape {
+    const char* what;
+    std::vector<std::string> args;
+    int vertices, triangles;
+    float lowest, highest;  // the vertices' z range
+    float radius;           // of the bounding sphere
+    float uMax;             // the seam's u: the texture's turns round
+    const char* texture;
+};
+void PrintTo(const Shape& s, std::ostream* os) { *os << s.what; }
+
+class DomeShapes : public testing::TestWithParam<Shape> {};
+
+TEST_P(DomeShapes, ReadBackAsChosen) {
+    const Shape& s = GetParam();
+    TempDir dir;
+    std::vector<std::string> args = s.args;
+    args.push_back("dome.dff");
+    Result r = RunDome(args, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(std::to_string(s.vertices) + " vertices, " + std::to_string(s.triangles) + " triangles"),
+              std::string::npos)
+        << r.out;
+    char radius[64];
+    snprintf(radius, sizeof radius, "radius %g\n", s.radius);
+    EXPECT_NE(r.out.find(radius), std::string::npos) << r.out;
+
+    const RpAtomic* atomic = ReadDome(dir.path(), "dome.dff");
+    ASSERT_NE(atomic, nullptr) << "the game reads it";
+    GtasaGeometryInfo info;
+    ASSERT_TRUE(gtasa_atomic_geometry(atomic, &info));
+    EXPECT_EQ(info.vertices, s.vertices);
+    EXPECT_EQ(info.triangles, s.triangles);
+    EXPECT_EQ(info.materials, 1);
+    EXPECT_EQ(info.texCoordSets, 1);
+    EXPECT_EQ(info.meshes, 1);
+    EXPECT_STREQ(atomic->geometry->materials[0]->textureName, s.texture);
+    float sphere[4];
+    ASSERT_TRUE(gtasa_atomic_sphere(atomic, sphere));
+    EXPECT_EQ(sphere[0] * sphere[0] + sphere[1] * sphere[1] + sphere[2] * sphere[2], 0.0f);
+    EXPECT_EQ(sphere[3], s.radius);
+
+    const float *v = nullptr, *uv = nullptr;
+    const uint16_t* tri = nullptr;
+    int vertexCount = 0, triangleCount = 0;
+    ASSERT_TRUE(gtasa_atomic_mesh(atomic, &v, &vertexCount, &uv, &tri, &triangleCount));
+    float lowest = INFINITY, highest = -INFINITY, uMax = 0.0f;
+    for (int i = 0; i < vertexCount; i++) {
+        const float* p = v + 3 * i;
+        EXPECT_LE(sqrt((double)p[0] * p[0] + (double)p[1] * p[1] + (double)p[2] * p[2]), (double)sphere[3])
+            << "vertex " << i << " inside the bounding sphere";
+        lowest = std::min(lowest, p[2]);
+        highest = std::max(highest, p[2]);
+        uMax = std::max(uMax, uv[2 * i]);
+        EXPECT_TRUE(uv[2 * i + 1] >= 0.0f && uv[2 * i + 1] <= 1.0f) << "v of vertex " << i;
+    }
+    EXPECT_NEAR(lowest, s.lowest, 1e-6 * s.radius);
+    EXPECT_NEAR(highest, s.highest, 1e-6 * s.radius);
+    EXPECT_EQ(uMax, s.uMax);
+    // Seen from the centre, every triangle faces it, and none has shrunk to a line.
+    for (int t = 0; t < triangleCount; t++) {
+        const float* a = v + 3 * tri[3 * t];
+        const float* b = v + 3 * tri[3 * t + 1];
+        const float* c = v + 3 * tri[3 * t + 2];
+        double e[3], f[3], centroid[3];
+        for (int k = 0; k < 3; k++) {
+            e[k] = (double)b[k] - a[k];
+            f[k] = (double)c[k] - a[k];
+            centroid[k] = ((double)a[k] + b[k] + c[k]) / 3.0;
+        }
+        double n[3] = {e[1] * f[2] - e[2] * f[1], e[2] * f[0] - e[0] * f[2], e[0] * f[1] - e[1] * f[0]};
+        EXPECT_GT(n[0] * n[0] + n[1] * n[1] + n[2] * n[2], 0.0) << "triangle " << t;
+        EXPECT_LT(n[0] * centroid[0] + n[1] * centroid[1] + n[2] * centroid[2], 0.0) << "triangle " << t;
+    }
+}
+
+// Vertices (rings + 1) x (segments + 1); triangles two a quad, one where a ring is a pole.
+INSTANTIATE_TEST_SUITE_P(
+    DomeTool, DomeShapes,
+    testing::Values(
+        Shape{"the default hemisphere", {}, 25 * 49, 48 * 47, 0.0f, 1.0f, 1.0f, 1.0f, "skybox"},
+        // The lower edge 30 degrees down: z = -sin 30.
+        Shape{"down to 30 below", {"--segments", "12", "--rings", "6", "--below", "30"}, 7 * 13, 12 * 11, -0.5f, 1.0f,
+              1.0f, 1.0f, "skybox"},
+        Shape{"a whole sphere", {"--segments", "16", "--rings", "8", "--below", "90"}, 9 * 17, 16 * 14, -1.0f, 1.0f,
+              1.0f, 1.0f, "skybox"},
+        Shape{"flattened", {"--segments", "8", "--rings", "4", "--ratio", "0.5"}, 5 * 9, 8 * 7, 0.0f, 0.5f, 1.0f, 1.0f,
+              "skybox"},
+        // Twice as tall as wide, ten across: the top at 20 decides the sphere.
+        Shape{"tall and large", {"--segments", "8", "--rings", "4", "--ratio", "2", "--radius", "10"}, 5 * 9, 8 * 7,
+              0.0f, 20.0f, 20.0f, 1.0f, "skybox"},
+        Shape{"three turns of its own texture", {"--segments", "8", "--rings", "4", "--wraps", "3", "--texture", "clouds_1"},
+              5 * 9, 8 * 7, 0.0f, 1.0f, 1.0f, 3.0f, "clouds_1"}),
+    [](const testing::TestParamInfo<Shape>& info) {
+        std::string n;
+        for (const char* p = info.param.what; *p; p++) n += isalnum((unsigned char)*p) ? *p : '_';
+        return n;
+    });
+
+TEST(DomeTool, ReplacesAModelWholeAndKeepsItWhenRefused) {
+    TempDir dir;
+    ASSERT_EQ(RunDome({"skybox.dff"}, dir.path()).status, 0);
+    const std::string first = Slurp(dir / "skybox.dff");
+    ASSERT_EQ(RunDome({"--segments", "8", "--rings", "4", "skybox.dff"}, dir.path()).status, 0);
+    const std::string second = Slurp(dir / "skybox.dff");
+    EXPECT_LT(second.size(), first.size());
+    const RpAtomic* atomic = ReadDome(dir.path(), "skybox.dff");
+    ASSERT_NE(atomic, nullptr);
+    EXPECT_EQ(atomic->geometry->numVertices, 45);
+    EXPECT_EQ(RunDome({"--segments", "3", "skybox.dff"}, dir.path()).status, 2);
+    EXPECT_TRUE(Slurp(dir / "skybox.dff") == second) << "a refused run leaves the model as it was";
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"skybox.dff"});
+}
+
+struct Refusal {
+    const char* what;
+    std::vector<std::string> args;
+    const char* message;  // part of the one error line
+};
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.what; }
+
+class DomeRefusals : public testing::TestWithParam<Refusal> {};
+
+TEST_P(DomeRefusals, IsOneLineAndNothingWritten) {
+    const Refusal& b = GetParam();
+    TempDir dir;
+    dir.Write("sub/keep", "");
+    Result r = RunDome(b.args, dir.path());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find(b.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"sub"});
+    EXPECT_EQ(Entries(dir / "sub"), std::vector<std::string>{"keep"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DomeTool, DomeRefusals,
+    testing::Values(
+        Refusal{"no output name", {}, "OUT is required"},
+        Refusal{"two output names", {"a.dff", "b.dff"}, "b.dff"},
+        Refusal{"unknown option", {"--colour", "d.dff"}, "--colour"},
+        Refusal{"segments not a number", {"--segments", "many", "d.dff"}, "--segments"},
+        Refusal{"too few segments", {"--segments", "3", "d.dff"}, "at least 4 segments"},
+        Refusal{"no rings", {"--rings", "0", "d.dff"}, "at least 1 ring"},
+        Refusal{"above the horizon", {"--below", "-1", "d.dff"}, "0 to 90 degrees below"},
+        Refusal{"below the bottom", {"--below", "91", "d.dff"}, "0 to 90 degrees below"},
+        Refusal{"below not a number", {"--below", "nan", "d.dff"}, "0 to 90 degrees below"},
+        Refusal{"a sphere of one ring", {"--below", "90", "--rings", "1", "d.dff"}, "at least 2 rings"},
+        Refusal{"no wrap", {"--wraps", "0", "d.dff"}, "1 to 48 times"},
+        Refusal{"more wraps than segments", {"--wraps", "49", "d.dff"}, "1 to 48 times"},
+        Refusal{"flat", {"--ratio", "0", "d.dff"}, "above 0 and at most 10"},
+        Refusal{"a tower", {"--ratio", "11", "d.dff"}, "above 0 and at most 10"},
+        Refusal{"ratio infinite", {"--ratio", "inf", "d.dff"}, "above 0 and at most 10"},
+        Refusal{"radius zero", {"--radius", "0", "d.dff"}, "radius must be"},
+        Refusal{"radius negative", {"--radius", "-2", "d.dff"}, "radius must be"},
+        Refusal{"radius not a number", {"--radius", "nan", "d.dff"}, "radius must be"},
+        Refusal{"radius too large", {"--radius", "1e7", "d.dff"}, "radius must be"},
+        Refusal{"empty texture name", {"--texture", "", "d.dff"}, "1 to 31 characters, not 0"},
+        Refusal{"texture name of 32", {"--texture", "abcdefghijklmnopqrstuvwxyz012345", "d.dff"}, "not 32"},
+        Refusal{"texture name with a blank", {"--texture", "sky blue", "d.dff"}, "without blanks"},
+        // 301 x 301 = 90601 vertices: more than 16-bit indices reach.
+        Refusal{"too many vertices", {"--segments", "300", "--rings", "300", "d.dff"}, "90601 vertices"},
+        Refusal{"rings past counting", {"--rings", "2147483647", "d.dff"}, "105226698752 vertices"},
+        Refusal{"folder missing", {"nowhere/d.dff"}, "cannot write into nowhere/"},
+        Refusal{"target a folder", {"sub"}, "sub is a folder"}),
+    [](const testing::TestParamInfo<Refusal>& info) {
+        std::string n;
+        for (const char* p = info.param.what; *p; p++) n += isalnum((unsigned char)*p) ? *p : '_';
+        return n;
+    });
+
+}  // namespace

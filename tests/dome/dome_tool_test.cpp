@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dome_checks.h"
 #include "game/engine.h"
 #include "program_run.h"
 #include "standin/gtasa.h"
@@ -106,21 +107,7 @@ TEST_P(DomeShapes, ReadBackAsChosen) {
     EXPECT_NEAR(lowest, s.lowest, 1e-6 * s.radius);
     EXPECT_NEAR(highest, s.highest, 1e-6 * s.radius);
     EXPECT_EQ(uMax, s.uMax);
-    // Seen from the centre, every triangle faces it, and none has shrunk to a line.
-    for (int t = 0; t < triangleCount; t++) {
-        const float* a = v + 3 * tri[3 * t];
-        const float* b = v + 3 * tri[3 * t + 1];
-        const float* c = v + 3 * tri[3 * t + 2];
-        double e[3], f[3], centroid[3];
-        for (int k = 0; k < 3; k++) {
-            e[k] = (double)b[k] - a[k];
-            f[k] = (double)c[k] - a[k];
-            centroid[k] = ((double)a[k] + b[k] + c[k]) / 3.0;
-        }
-        double n[3] = {e[1] * f[2] - e[2] * f[1], e[2] * f[0] - e[0] * f[2], e[0] * f[1] - e[1] * f[0]};
-        EXPECT_GT(n[0] * n[0] + n[1] * n[1] + n[2] * n[2], 0.0) << "triangle " << t;
-        EXPECT_LT(n[0] * centroid[0] + n[1] * centroid[1] + n[2] * centroid[2], 0.0) << "triangle " << t;
-    }
+    ExpectTrianglesFaceTheCentre(v, tri, triangleCount);
 }
 
 // Vertices (rings + 1) x (segments + 1); triangles two a quad, one where a ring is a pole.

@@ -22,6 +22,7 @@
 #include <stb/stb_image_write.h>
 
 #include "bits.h"
+#include "dome_checks.h"
 #include "dome_writer.h"
 #include "game/engine.h"
 #include "standin/gtasa.h"
@@ -417,20 +418,7 @@ TEST_P(DomeSizes, GeneratedDomeReadsBack) {
         EXPECT_EQ(uv[2 * last], 1.0f);
         EXPECT_EQ(uv[2 * first + 1], (float)(rings - r) / (float)rings) << "v from the top";
     }
-    // Seen from the centre, every triangle faces it: its right-hand normal points inward.
-    for (int t = 0; t < triangleCount; t++) {
-        const float* a = v + 3 * tri[3 * t];
-        const float* b = v + 3 * tri[3 * t + 1];
-        const float* c = v + 3 * tri[3 * t + 2];
-        double u[3], w[3], centroid[3];
-        for (int k = 0; k < 3; k++) {
-            u[k] = (double)b[k] - a[k];
-            w[k] = (double)c[k] - a[k];
-            centroid[k] = ((double)a[k] + b[k] + c[k]) / 3.0;
-        }
-        double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
-        EXPECT_LT(n[0] * centroid[0] + n[1] * centroid[1] + n[2] * centroid[2], 0.0) << "triangle " << t;
-    }
+    ExpectTrianglesFaceTheCentre(v, tri, triangleCount);
 
     // Without the database registered the material keeps its texture's name and nothing else.
     RpClump* untextured = ReadModel(dome);

@@ -101,7 +101,7 @@ void* LoadGame() {
 // in the process, as on the phone, where they are there before any app library: the stand-ins
 // are opened first, local to themselves, and the module's imports are bound to its own
 // libraries before the global scope (where glibc's dlopen would otherwise take bionic's flags).
-// See testing/bionic/README.md.
+// See standins/bionic/README.md.
 #if defined(QRV_BIONIC_DIR)
 const int kModuleMode = RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND;
 

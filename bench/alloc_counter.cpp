@@ -47,8 +47,7 @@ bool EndsWith(const char* s, const char* tail) {
 Owner OwnerOf(const char* name) {
     if (name[0] == '\0') return kDriver;  // the executable is listed without a name
     if (EndsWith(name, "/libCelestrova.so")) return kModule;
-    if (EndsWith(name, "/libGTASA.so") || EndsWith(name, "/libQRV.so") || EndsWith(name, "/liblog.so"))
-        return kStandin;
+    if (EndsWith(name, "/libGTASA.so") || EndsWith(name, "/libQRV.so") || EndsWith(name, "/liblog.so")) return kStandin;
     return kRuntime;  // C and C++ runtimes, the dynamic linker, the vDSO
 }
 

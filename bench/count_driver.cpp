@@ -93,9 +93,9 @@ void Run(const Section& section, Mode mode) {
     }
     if (mode == Mode::Allocations) {
         AllocCounts c = AllocCounterTake();
-        printf("allocations %s %d %ld %ld %ld %ld %ld %ld\n", section.name, section.calls,
-               c.module.allocations, c.module.releases, c.standins.allocations, c.standins.releases,
-               c.driver.allocations, c.unknown.allocations);
+        printf("allocations %s %d %ld %ld %ld %ld %ld %ld\n", section.name, section.calls, c.module.allocations,
+               c.module.releases, c.standins.allocations, c.standins.releases, c.driver.allocations,
+               c.unknown.allocations);
     } else {
         CALLGRIND_DUMP_STATS_AT(section.name);
         printf("section %s %d\n", section.name, section.calls);

@@ -76,16 +76,13 @@ const char* SkyName(Sky sky) {
     return "?";
 }
 
-const char* TimeBranchName(TimeBranch branch) {
-    return branch == TimeBranch::Turn ? "turn" : "speed_up";
-}
+const char* TimeBranchName(TimeBranch branch) { return branch == TimeBranch::Turn ? "turn" : "speed_up"; }
 
 bool SkyWorld::WriteFiles() {
     for (int slot = 0; slot < kSlotCount; slot++) {
         if (slot == 3) continue;  // shares slot 2's texture
         uint8_t shade = (uint8_t)(10 + 10 * slot);
-        harness_.WritePng(std::string(kTexdb) + "/" + SlotTexture(slot) + ".png", 2, 2, shade, shade,
-                          255, 255);
+        harness_.WritePng(std::string(kTexdb) + "/" + SlotTexture(slot) + ".png", 2, 2, shade, shade, 255, 255);
     }
     harness_.WriteFile(kManifestFile, ManifestText(Manifest::Entries21));
     harness_.WriteDome(kDomeFile, kDomeSegments, "sky00");
@@ -111,8 +108,8 @@ bool SkyWorld::Build() {
     configBindInt_ = ModuleFunction<void*(void*, const char*, int, const char*)>("_ZN6Config4BindEPKciS1_");
     void** cfg = static_cast<void**>(qrv_module_symbol("cfg"));
     slots_ = static_cast<SkyboxSlot**>(qrv_module_symbol("aSkyboxes"));
-    if (!renderSkybox || !timeHook || !loadSkyboxTextures || !onModLoad || !configInit_ ||
-        !configBindInt_ || !cfg || !*cfg || !slots_) {
+    if (!renderSkybox || !timeHook || !loadSkyboxTextures || !onModLoad || !configInit_ || !configBindInt_ || !cfg ||
+        !*cfg || !slots_) {
         fprintf(stderr, "bench: the module lacks an entry, cfg or aSkyboxes\n");
         return false;
     }
@@ -149,9 +146,7 @@ bool SkyWorld::Build() {
     return true;
 }
 
-SkyboxSlot* SkyWorld::Slot(int index) const {
-    return slots_[index];
-}
+SkyboxSlot* SkyWorld::Slot(int index) const { return slots_[index]; }
 
 void SkyWorld::SetSky(Sky sky) {
     const int16_t nightColours[6] = {12, 14, 30, 10, 12, 24};

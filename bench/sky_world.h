@@ -38,7 +38,7 @@ enum class Manifest {
 };
 
 const int kSlotCount = 21;
-const int kRefreshedPerFrame = 19;  // in every Sky, once steady
+const int kRefreshedPerFrame = 19;     // in every Sky, once steady
 const uint32_t kPassTimeAmount = 100;  // game time passed per time hook (logarithm 2)
 
 class SkyWorld {
@@ -85,7 +85,7 @@ private:
 
     ModuleHarness harness_;
     SkyboxSlot** slots_ = nullptr;
-    void* config_ = nullptr;          // the module's settings store, cfg
+    void* config_ = nullptr;  // the module's settings store, cfg
     void (*configInit_)(void*) = nullptr;
     void* (*configBindInt_)(void*, const char*, int, const char*) = nullptr;
 };

@@ -49,10 +49,9 @@ struct Crafted {
 
 // The 12 float tunables in the order of the input's header.
 struct Tunables {
-    float fogDensityDefault = 0.0012f, cloudsRotationSpeed = 0.002f, starsRotationSpeed = 0.0002f,
-          skyboxSizeXY = 0.4f, skyboxSizeZ = 0.4f, cloudsMultBrightness = 0.4f,
-          cloudsNightDarkLimit = 0.8f, cloudsMinBrightness = 0.05f, cloudsMultSunrise = 2.5f,
-          cloudsCityOrange = 1.0f, starsCityAlphaRemove = 0.8f, windRotScale = 0.006f;
+    float fogDensityDefault = 0.0012f, cloudsRotationSpeed = 0.002f, starsRotationSpeed = 0.0002f, skyboxSizeXY = 0.4f,
+          skyboxSizeZ = 0.4f, cloudsMultBrightness = 0.4f, cloudsNightDarkLimit = 0.8f, cloudsMinBrightness = 0.05f,
+          cloudsMultSunrise = 2.5f, cloudsCityOrange = 1.0f, starsCityAlphaRemove = 0.8f, windRotScale = 0.006f;
     const float* Values() const { return &fogDensityDefault; }
 };
 static_assert(sizeof(Tunables) == 12 * sizeof(float), "the 12 tunables of the input");
@@ -63,8 +62,14 @@ const int16_t kDarkColours[6] = {0, 0, 0, 0, 0, 0};
 // Night with stars, both weathers textured and different, half-way through the cross-fade, in the
 // city and under water: every pass is drawn and every branch of the colour is taken.
 frame_input::Writer& ThreePasses(frame_input::Writer& w) {
-    return w.Weather(0, 2, 0, 0.5f).Region(1).DayNight(1.0f).Colours(kDarkColours).SunHeight(0.15f)
-        .Water(0.2f).Camera(2488.0f, -1666.0f, 13.0f, true).FarClip(1500.0f);
+    return w.Weather(0, 2, 0, 0.5f)
+        .Region(1)
+        .DayNight(1.0f)
+        .Colours(kDarkColours)
+        .SunHeight(0.15f)
+        .Water(0.2f)
+        .Camera(2488.0f, -1666.0f, 13.0f, true)
+        .FarClip(1500.0f);
 }
 
 // Tunables, wind and time step everywhere the same value.
@@ -74,8 +79,17 @@ Crafted Everywhere(const char* name, float v) {
     for (int i = 0; i < 12; ++i) values[i] = v;
     frame_input::Writer w(0x20, 0, t.Values(), 1700000000u);
     for (int frame = 0; frame < 6; ++frame) {
-        w.Weather(0, 2, 0, v).Region(1).Wind(v).Water(v).Timer(v, v).Colours(kNightColours)
-            .SunHeight(v).Camera(v, v, v, frame & 1).FarClip(v).Gate(v).DayNight(v);
+        w.Weather(0, 2, 0, v)
+            .Region(1)
+            .Wind(v)
+            .Water(v)
+            .Timer(v, v)
+            .Colours(kNightColours)
+            .SunHeight(v)
+            .Camera(v, v, v, frame & 1)
+            .FarClip(v)
+            .Gate(v)
+            .DayNight(v);
         if (frame % 2 == 0) w.PassTime({0xFFFFFFFFu, 100u, 0u});
         w.Frame();
     }

@@ -100,14 +100,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (e->kind == GE_ROUTINE && strcmp(e->name, "RenderClouds") == 0) ++clouds;
         if (e->kind != GE_DRAW) continue;
         ++draws;
-        FUZZ_CHECK((e->draw.alpha & 0xFF) == e->draw.materialAlpha,
-                   "drawn with alpha %d but material alpha %d", e->draw.alpha, e->draw.materialAlpha);
+        FUZZ_CHECK((e->draw.alpha & 0xFF) == e->draw.materialAlpha, "drawn with alpha %d but material alpha %d",
+                   e->draw.alpha, e->draw.materialAlpha);
         FUZZ_CHECK(e->draw.alpha >= 0 && e->draw.alpha <= 255, "drawn with alpha %d", e->draw.alpha);
     }
     FUZZ_CHECK(clouds == 1, "the game's clouds ran %d times in one frame", clouds);
     if (!usable) {
-        FUZZ_CHECK(draws == 0 && states == 0,
-                   "an unusable dome gave %d draws and %d render states", draws, states);
+        FUZZ_CHECK(draws == 0 && states == 0, "an unusable dome gave %d draws and %d render states", draws, states);
     } else {
         FUZZ_CHECK(draws >= 1 && draws <= 3, "the dome was drawn %d times at night", draws);
         FUZZ_CHECK(gtasa_render_state(14) == 0 && gtasa_render_state(16) == 1 &&

@@ -46,18 +46,12 @@ struct FloatTunable {
     float start;
 };
 FloatTunable g_floats[] = {
-    {"fogDensityDefault", 0.0f, 0.01f, nullptr, 0},
-    {"cloudsRotationSpeed", 0.0f, 0.02f, nullptr, 0},
-    {"starsRotationSpeed", 0.0f, 0.002f, nullptr, 0},
-    {"skyboxSizeXY", 0.1f, 1.0f, nullptr, 0},
-    {"skyboxSizeZ", 0.1f, 1.0f, nullptr, 0},
-    {"cloudsMultBrightness", 0.0f, 1.0f, nullptr, 0},
-    {"cloudsNightDarkLimit", 0.0f, 1.0f, nullptr, 0},
-    {"cloudsMinBrightness", 0.0f, 1.0f, nullptr, 0},
-    {"cloudsMultSunrise", 0.0f, 5.0f, nullptr, 0},
-    {"cloudsCityOrange", 0.0f, 2.0f, nullptr, 0},
-    {"starsCityAlphaRemove", 0.0f, 2.0f, nullptr, 0},
-    {"windRotScale", 0.0f, 0.05f, nullptr, 0},
+    {"fogDensityDefault", 0.0f, 0.01f, nullptr, 0},   {"cloudsRotationSpeed", 0.0f, 0.02f, nullptr, 0},
+    {"starsRotationSpeed", 0.0f, 0.002f, nullptr, 0}, {"skyboxSizeXY", 0.1f, 1.0f, nullptr, 0},
+    {"skyboxSizeZ", 0.1f, 1.0f, nullptr, 0},          {"cloudsMultBrightness", 0.0f, 1.0f, nullptr, 0},
+    {"cloudsNightDarkLimit", 0.0f, 1.0f, nullptr, 0}, {"cloudsMinBrightness", 0.0f, 1.0f, nullptr, 0},
+    {"cloudsMultSunrise", 0.0f, 5.0f, nullptr, 0},    {"cloudsCityOrange", 0.0f, 2.0f, nullptr, 0},
+    {"starsCityAlphaRemove", 0.0f, 2.0f, nullptr, 0}, {"windRotScale", 0.0f, 0.05f, nullptr, 0},
 };
 const int kFloatTunables = sizeof(g_floats) / sizeof(g_floats[0]);
 const int kStarsCityAlphaRemove = 10;
@@ -75,8 +69,10 @@ struct Fed {
     bool huge = false;  // a finite value above 1e7 in magnitude
 
     float Note(float v) {
-        if (!isfinite(v)) wild = true;
-        else if (fabsf(v) > 1e7f) huge = true;
+        if (!isfinite(v))
+            wild = true;
+        else if (fabsf(v) > 1e7f)
+            huge = true;
         return v;
     }
 };
@@ -118,13 +114,11 @@ void CheckFrame(const Shadow& shadow, const Fed& fed, int passTimes) {
     int clouds = 0, passed = 0, draws = 0;
     bool natural = InRange(shadow.interpolation, 0.0f, 1.0f) && InRange(shadow.dayNight, 0.0f, 1.0f) &&
                    InRange(shadow.underWater, 0.0f, 1.0f) &&
-                   InRange(*g_floats[kStarsCityAlphaRemove].value, 0.0f, 1e30f) &&
-                   InRange(*g_inCityFactor, 0.0f, 1.0f);
+                   InRange(*g_floats[kStarsCityAlphaRemove].value, 0.0f, 1e30f) && InRange(*g_inCityFactor, 0.0f, 1.0f);
     // The city factor ramps by the time step and is clamped only on the side it moves towards,
     // so only a negative (or NaN) step takes it out of 0 .. 1.
     FUZZ_CHECK(!shadow.timeStepSane || InRange(*g_inCityFactor, 0.0f, 1.0f),
-               "city factor %g after time steps that were all finite and not negative",
-               (double)*g_inCityFactor);
+               "city factor %g after time steps that were all finite and not negative", (double)*g_inCityFactor);
     for (int c = 0; c < 6; ++c) natural = natural && shadow.colours[c] >= 0 && shadow.colours[c] <= 255;
 
     for (int i = 0; i < gtasa_event_count(); ++i) {
@@ -134,15 +128,14 @@ void CheckFrame(const Shadow& shadow, const Fed& fed, int passTimes) {
         if (e->kind != GE_DRAW) continue;
         ++draws;
         const GtasaDraw& d = e->draw;
-        FUZZ_CHECK((d.alpha & 0xFF) == d.materialAlpha, "drawn with alpha %d but material alpha %d",
-                   d.alpha, d.materialAlpha);
+        FUZZ_CHECK((d.alpha & 0xFF) == d.materialAlpha, "drawn with alpha %d but material alpha %d", d.alpha,
+                   d.materialAlpha);
         FUZZ_CHECK(!natural || (d.alpha >= 0 && d.alpha <= 255),
                    "drawn (texture \"%s\", full ambient %d) with alpha %d from game values in their "
                    "natural ranges: interpolation %g, day/night %g, water %g, city %g, colours %d %d %d %d %d %d",
-                   d.textureName, d.fullAmbient, d.alpha, (double)shadow.interpolation,
-                   (double)shadow.dayNight, (double)shadow.underWater, (double)*g_inCityFactor, shadow.colours[0],
-                   shadow.colours[1], shadow.colours[2], shadow.colours[3], shadow.colours[4],
-                   shadow.colours[5]);
+                   d.textureName, d.fullAmbient, d.alpha, (double)shadow.interpolation, (double)shadow.dayNight,
+                   (double)shadow.underWater, (double)*g_inCityFactor, shadow.colours[0], shadow.colours[1],
+                   shadow.colours[2], shadow.colours[3], shadow.colours[4], shadow.colours[5]);
         FUZZ_CHECK(d.fogEnable == 1 && d.fogType == *g_fogType && d.fogDensityPtr == g_fogDensity,
                    "drawn without the sky's fog (enable %d, type %d)", d.fogEnable, d.fogType);
     }
@@ -150,18 +143,15 @@ void CheckFrame(const Shadow& shadow, const Fed& fed, int passTimes) {
     FUZZ_CHECK(passed == passTimes, "the game passed time %d times for %d calls", passed, passTimes);
     FUZZ_CHECK(draws <= 3, "%d draws in one frame", draws);
     FUZZ_CHECK(gtasa_render_state(14) == 0 && gtasa_render_state(16) == 1 &&
-                   gtasa_render_state(17) == (int)(intptr_t)g_gameDefaultFogDensity &&
-                   gtasa_render_state(12) == 1,
-               "render states not restored: fog %d, type %d, density %#x, vertex alpha %d",
-               gtasa_render_state(14), gtasa_render_state(16), gtasa_render_state(17),
-               gtasa_render_state(12));
+                   gtasa_render_state(17) == (int)(intptr_t)g_gameDefaultFogDensity && gtasa_render_state(12) == 1,
+               "render states not restored: fog %d, type %d, density %#x, vertex alpha %d", gtasa_render_state(14),
+               gtasa_render_state(16), gtasa_render_state(17), gtasa_render_state(12));
     for (int i = 0; i < SKYBOX_SLOT_COUNT; ++i) {
         float r = g_slots[i]->rotation;
         if (isfinite(r))
             FUZZ_CHECK(r <= 360.0f, "slot %d at rotation %g after a frame", i, (double)r);
         else
-            FUZZ_CHECK(fed.wild || fed.huge, "slot %d at rotation %g from finite game values below 1e7",
-                       i, (double)r);
+            FUZZ_CHECK(fed.wild || fed.huge, "slot %d at rotation %g from finite game values below 1e7", i, (double)r);
     }
 }
 
@@ -266,8 +256,8 @@ void Run(const uint8_t* data, size_t size) {
             passTimes = in.U8() % 4;
             for (int p = 0; p < passTimes; ++p) {
                 uint32_t result = PassTime(Amount(in));
-                FUZZ_CHECK(result == kPassTimeResult, "the time hook returned %#x, the game %#x",
-                           result, kPassTimeResult);
+                FUZZ_CHECK(result == kPassTimeResult, "the time hook returned %#x, the game %#x", result,
+                           kPassTimeResult);
             }
         }
         if (mask & 0x8000) {

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 namespace fuzz {
 
 const char* const kTextureNames[] = {"sky_sunny", "sky_cloudy", "sky_rain", "sky_fog",
-                                     "sky_storm", "sky_sand", "stars"};
+                                     "sky_storm", "sky_sand",   "stars"};
 const int kTextureCount = sizeof(kTextureNames) / sizeof(kTextureNames[0]);
 
 const char* const kSampleManifest =
@@ -115,8 +115,7 @@ void LoadModule(const Setup& setup) {
         std::string path = g_texdb + "/" + kTextureNames[i] + ".png";
         FUZZ_CHECK(stbi_write_png(path.c_str(), 4, 4, 4, rgba, 16), "cannot write %s", path.c_str());
     }
-    if (setup.manifest)
-        WriteFile(g_texdb + "/skyboxes.dat", setup.manifest, strlen(setup.manifest));
+    if (setup.manifest) WriteFile(g_texdb + "/skyboxes.dat", setup.manifest, strlen(setup.manifest));
     if (setup.dome) {
         std::string path = g_texdb + "/skybox.dff";
         FUZZ_CHECK(WriteDomeModel(path.c_str(), 12, "sky_sunny"), "cannot write %s", path.c_str());
@@ -125,8 +124,7 @@ void LoadModule(const Setup& setup) {
     qrv_set_files_folder(g_files.c_str());
     qrv_set_settings_folder((g_root + "/settings").c_str());
     gtasa_set_files_folder(g_files.c_str());
-    FUZZ_CHECK(qrv_load_all(CELESTROVA_MODULE_PATH), "the loader could not load %s",
-               CELESTROVA_MODULE_PATH);
+    FUZZ_CHECK(qrv_load_all(CELESTROVA_MODULE_PATH), "the loader could not load %s", CELESTROVA_MODULE_PATH);
     FUZZ_CHECK(qrv_call_find(0, "InstallHook") >= 0, "the module installed no hooks");
     if (setup.init3) gtasa_run_init3(nullptr);
     qrv_calls_clear();
@@ -162,9 +160,9 @@ uint32_t Reader::U32() {
 
 float Reader::Float(float lo, float hi) {
     static const float kHard[] = {
-        0.0f, -0.0f, 1.0f, -1.0f, 0.5f, NAN, -NAN, INFINITY, -INFINITY, FLT_MAX, -FLT_MAX,
-        FLT_MIN, 1e-45f, 0.4f, 0.40000004f, 160.0f, 160.00002f, 0.2f, 0.01f, 360.0f, 255.0f,
-        1000.0f, 1010.0f, 1e7f, 1e30f, -1e30f, 16777216.0f, 4e9f,
+        0.0f,     -0.0f,   1.0f,    -1.0f, 0.5f,        NAN,    -NAN,        INFINITY, -INFINITY, FLT_MAX,
+        -FLT_MAX, FLT_MIN, 1e-45f,  0.4f,  0.40000004f, 160.0f, 160.00002f,  0.2f,     0.01f,     360.0f,
+        255.0f,   1000.0f, 1010.0f, 1e7f,  1e30f,       -1e30f, 16777216.0f, 4e9f,
     };
     const unsigned kHardCount = sizeof(kHard) / sizeof(kHard[0]);
     unsigned selector = U8();

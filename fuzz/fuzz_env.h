@@ -52,8 +52,8 @@ void* GameSymbol(const char* name);
 // Prints the broken invariant and aborts.
 [[noreturn]] void Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-#define FUZZ_CHECK(condition, ...)          \
-    do {                                    \
+#define FUZZ_CHECK(condition, ...)                   \
+    do {                                             \
         if (!(condition)) ::fuzz::Fail(__VA_ARGS__); \
     } while (0)
 

@@ -16,12 +16,10 @@
 
 namespace {
 
-typedef void ModInfoCtor(ModInfo* self, const char* id, const char* name, const char* version,
-                         const char* author);
+typedef void ModInfoCtor(ModInfo* self, const char* id, const char* name, const char* version, const char* author);
 ModInfoCtor* g_construct;
 
-void CheckField(const char* what, const char* field, size_t size, const std::string& text,
-                bool lowerCase) {
+void CheckField(const char* what, const char* field, size_t size, const std::string& text, bool lowerCase) {
     char expected[64];
     memset(expected, 0, sizeof expected);
     strncpy(expected, text.c_str(), size);
@@ -32,8 +30,8 @@ void CheckField(const char* what, const char* field, size_t size, const std::str
             if (c >= 'A' && c <= 'Z') expected[i] = static_cast<char>(c | 0x20);
         }
     }
-    FUZZ_CHECK(memcmp(field, expected, size) == 0, "ModInfo %s is not the %s text cut to %zu bytes",
-               what, lowerCase ? "lower-cased" : "given", size - 1);
+    FUZZ_CHECK(memcmp(field, expected, size) == 0, "ModInfo %s is not the %s text cut to %zu bytes", what,
+               lowerCase ? "lower-cased" : "given", size - 1);
 }
 
 }  // namespace
@@ -79,10 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
     }
-    FUZZ_CHECK(info->major == n[0] && info->minor == n[1] && info->revision == n[2] &&
-                   info->build == n[3],
-               "ModInfo numbers %u.%u.%u.%u for version \"%s\", expected %u.%u.%u.%u", info->major,
-               info->minor, info->revision, info->build, v, n[0], n[1], n[2], n[3]);
+    FUZZ_CHECK(info->major == n[0] && info->minor == n[1] && info->revision == n[2] && info->build == n[3],
+               "ModInfo numbers %u.%u.%u.%u for version \"%s\", expected %u.%u.%u.%u", info->major, info->minor,
+               info->revision, info->build, v, n[0], n[1], n[2], n[3]);
     free(info);
     return 0;
 }

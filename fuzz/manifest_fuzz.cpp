@@ -31,8 +31,7 @@ LoadFn* g_gameLoad;
 TextureDatabaseRuntime* g_database;
 
 TextureDatabaseRuntime* CachedLoad(const char* name, bool fullyLoad, TextureDatabaseFormat format) {
-    FUZZ_CHECK(name && strcmp(name, "celestrova") == 0, "the module loads the database \"%s\"",
-               name ? name : "(null)");
+    FUZZ_CHECK(name && strcmp(name, "celestrova") == 0, "the module loads the database \"%s\"", name ? name : "(null)");
     if (!g_database) g_database = g_gameLoad(name, fullyLoad, format);
     return g_database;
 }
@@ -110,9 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (strcmp(e->name, "unregister") == 0) ++unregisters, unregisterAt = i;
         if (strcmp(e->name, "gettexture") == 0) lastLookup = i;
     }
-    FUZZ_CHECK(registers == 1 && unregisters == 1,
-               "the database was registered %d times and unregistered %d times", registers,
-               unregisters);
+    FUZZ_CHECK(registers == 1 && unregisters == 1, "the database was registered %d times and unregistered %d times",
+               registers, unregisters);
     FUZZ_CHECK(lastLookup < unregisterAt, "a texture was looked up after the database was unregistered");
     return 0;
 }

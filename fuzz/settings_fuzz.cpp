@@ -32,8 +32,14 @@ namespace {
 
 class FuzzService : public LoaderConfigInterface {
 public:
-    uint32_t CreateStore() override { ++calls; return 7; }
-    void LoadStore(uint32_t, const char*) override { ++calls; store.Parse(text); }
+    uint32_t CreateStore() override {
+        ++calls;
+        return 7;
+    }
+    void LoadStore(uint32_t, const char*) override {
+        ++calls;
+        store.Parse(text);
+    }
     void SaveStore(uint32_t, const char*) override {
         ++calls;
         saved = store.Text();
@@ -94,8 +100,8 @@ void Find(F& fn, const char* name) {
 }
 
 uint32_t Pack(rgba_t c) {
-    return static_cast<uint32_t>(c.r) | static_cast<uint32_t>(c.g) << 8 |
-           static_cast<uint32_t>(c.b) << 16 | static_cast<uint32_t>(c.a) << 24;
+    return static_cast<uint32_t>(c.r) | static_cast<uint32_t>(c.g) << 8 | static_cast<uint32_t>(c.b) << 16 |
+           static_cast<uint32_t>(c.a) << 24;
 }
 
 rgba_t ColourOf(fuzz::Reader& in) {
@@ -291,8 +297,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::string text = Cut(value, 383);
             FUZZ_CHECK(e->text == text, "SetString holds another text");
             FUZZ_CHECK(same || e->intValue == atoi(text.c_str()), "SetString's integer is not atoi of the text");
-            FUZZ_CHECK(same ? g_service.Peek(e->section, e->key) == stored
-                            : g_service.Peek(e->section, e->key) == text,
+            FUZZ_CHECK(same ? g_service.Peek(e->section, e->key) == stored : g_service.Peek(e->section, e->key) == text,
                        "SetString wrote %s", same ? "an unchanged text" : "another text");
             break;
         }
@@ -348,10 +353,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 CheckEntry(bound);
                 FUZZ_CHECK(bound->key == Cut(key, 63) && bound->section == Cut(section, 63),
                            "the entry's names are not the given ones cut to 63 characters");
-                if (present)
-                    FUZZ_CHECK(bound->text == Cut(before, 383), "the entry does not hold the stored text");
-                if (entryCount < kMaxEntries) entries[entryCount++] = bound;
-                else free(bound);
+                if (present) FUZZ_CHECK(bound->text == Cut(before, 383), "the entry does not hold the stored text");
+                if (entryCount < kMaxEntries)
+                    entries[entryCount++] = bound;
+                else
+                    free(bound);
             }
         }
         if (e) CheckEntry(e);

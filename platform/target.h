@@ -17,13 +17,9 @@
 // Float to integer truncation towards zero as the phone's VFP converts: out-of-range values
 // saturate at the 32-bit limits and NaN gives 0. A plain cast leaves those cases undefined, and
 // x86 gives INT32_MIN for all of them.
-inline int32_t TargetTruncateToInt(float value)
-{
-    if (!(value == value))
-        return 0;
-    if (value >= 2147483648.0f)
-        return INT32_MAX;
-    if (value <= -2147483648.0f)
-        return INT32_MIN;
+inline int32_t TargetTruncateToInt(float value) {
+    if (!(value == value)) return 0;
+    if (value >= 2147483648.0f) return INT32_MAX;
+    if (value <= -2147483648.0f) return INT32_MIN;
     return (int32_t)value;
 }

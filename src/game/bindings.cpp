@@ -46,8 +46,7 @@ float (*GetDayNightBalance)();
 RwFrame* (*RwFrameTranslate)(RwFrame* frame, const RwV3d* v, RwOpCombineType combine);
 RwFrame* (*RwFrameScale)(RwFrame* frame, const RwV3d* v, RwOpCombineType combine);
 RwFrame* (*RwFrameRotate)(RwFrame* frame, const RwV3d* axis, float angle, RwOpCombineType combine);
-TextureDatabaseRuntime* (*TextureDatabaseLoad)(const char* name, bool fullyLoad,
-                                               TextureDatabaseFormat format);
+TextureDatabaseRuntime* (*TextureDatabaseLoad)(const char* name, bool fullyLoad, TextureDatabaseFormat format);
 void (*TextureDatabaseRegister)(TextureDatabaseRuntime* database);
 void (*TextureDatabaseUnregister)(TextureDatabaseRuntime* database);
 RwTexture* (*TextureDatabaseGetTexture)(const char* name);
@@ -109,8 +108,7 @@ static const GameBinding gameBindings[] = {
 
 static_assert(sizeof(gameBindings) / sizeof(gameBindings[0]) == 38, "38 game bindings");
 
-void BindGame()
-{
+void BindGame() {
     pGTASA = qrv->FindLibraryBase("libGTASA.so");
     hGTASA = qrv->OpenLibraryHandle("libGTASA.so");
     if (pGTASA == 0 || hGTASA == nullptr) {
@@ -129,12 +127,10 @@ void BindGame()
         if (address == 0 && missingLength < sizeof(missing) - 1) {
             int written = snprintf(missing + missingLength, sizeof(missing) - missingLength, "%s%s",
                                    missingLength == 0 ? "" : " ", binding.symbol);
-            if (written > 0)
-                missingLength += (size_t)written;
+            if (written > 0) missingLength += (size_t)written;
         }
     }
 
     gameBound = missing[0] == '\0';
-    if (!gameBound)
-        logger->Error("libGTASA.so lacks symbols, the game is not hooked: %s", missing);
+    if (!gameBound) logger->Error("libGTASA.so lacks symbols, the game is not hooked: %s", missing);
 }

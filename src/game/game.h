@@ -34,10 +34,10 @@ struct RpMaterial {
 
 struct RpGeometry {
     uint8_t pad_0x00[0x08];
-    uint32_t flags;         // 0x08: rpGEOMETRY* flags
+    uint32_t flags;  // 0x08: rpGEOMETRY* flags
     uint8_t pad_0x0C[0x14];
-    RpMaterial** materials; // 0x20: the material list's array of material pointers
-    int32_t numMaterials;   // 0x24: the material list's count
+    RpMaterial** materials;  // 0x20: the material list's array of material pointers
+    int32_t numMaterials;    // 0x24: the material list's count
 };
 
 struct RpAtomic;
@@ -45,11 +45,11 @@ typedef RpAtomic* (*RpAtomicCallBackRender)(RpAtomic* atomic);
 
 struct RpAtomic {
     uint8_t pad_0x00[0x18];
-    RpGeometry* geometry;                  // 0x18
+    RpGeometry* geometry;  // 0x18
     uint8_t pad_0x1C[0x0C];
-    float boundingRadius;                  // 0x28: radius of the bounding sphere
+    float boundingRadius;  // 0x28: radius of the bounding sphere
     uint8_t pad_0x2C[0x1C];
-    RpAtomicCallBackRender renderCallBack; // 0x48
+    RpAtomicCallBackRender renderCallBack;  // 0x48
 };
 
 struct RwCamera {
@@ -98,13 +98,13 @@ struct CMatrix {
 
 struct CCamera {
     uint8_t pad_0x00[0x04];
-    RwV3d placementPos;     // 0x04: position while the camera has no matrix
+    RwV3d placementPos;  // 0x04: position while the camera has no matrix
     uint8_t pad_0x10[0x04];
-    CMatrix* matrix;        // 0x14: null when the placement position holds
+    CMatrix* matrix;  // 0x14: null when the placement position holds
     uint8_t pad_0x18[0x8D8 - 0x18];
-    RwCamera* rwCamera;     // 0x8D8
+    RwCamera* rwCamera;  // 0x8D8
     uint8_t pad_0x8DC[0xB84 - 0x8DC];
-    float gateValue;        // 0xB84: above 160 passing time turns the sky directly
+    float gateValue;  // 0xB84: above 160 passing time turns the sky directly
 };
 
 // The time cycle's current colour set; only the six sky components are read.
@@ -171,8 +171,7 @@ extern uint8_t* m_aCheatsActive;
 
 extern RpAtomic* (*AtomicDefaultRenderCallBack)(RpAtomic* atomic);
 extern RwStream* (*RwStreamOpen)(RwStreamType type, RwStreamAccessType access, const void* name);
-extern int (*RwStreamFindChunk)(RwStream* stream, uint32_t type, uint32_t* lengthOut,
-                                uint32_t* versionOut);
+extern int (*RwStreamFindChunk)(RwStream* stream, uint32_t type, uint32_t* lengthOut, uint32_t* versionOut);
 extern RpClump* (*RpClumpStreamRead)(RwStream* stream);
 extern int (*RwStreamClose)(RwStream* stream, void* data);
 extern RpAtomic* (*GetFirstAtomic)(RpClump* clump);
@@ -183,10 +182,8 @@ extern RwFrame* (*RwFrameUpdateObjects)(RwFrame* frame);
 extern float (*GetDayNightBalance)();
 extern RwFrame* (*RwFrameTranslate)(RwFrame* frame, const RwV3d* v, RwOpCombineType combine);
 extern RwFrame* (*RwFrameScale)(RwFrame* frame, const RwV3d* v, RwOpCombineType combine);
-extern RwFrame* (*RwFrameRotate)(RwFrame* frame, const RwV3d* axis, float angle,
-                                 RwOpCombineType combine);
-extern TextureDatabaseRuntime* (*TextureDatabaseLoad)(const char* name, bool fullyLoad,
-                                                      TextureDatabaseFormat format);
+extern RwFrame* (*RwFrameRotate)(RwFrame* frame, const RwV3d* axis, float angle, RwOpCombineType combine);
+extern TextureDatabaseRuntime* (*TextureDatabaseLoad)(const char* name, bool fullyLoad, TextureDatabaseFormat format);
 extern void (*TextureDatabaseRegister)(TextureDatabaseRuntime* database);
 extern void (*TextureDatabaseUnregister)(TextureDatabaseRuntime* database);
 extern RwTexture* (*TextureDatabaseGetTexture)(const char* name);

@@ -61,8 +61,7 @@ public:
     // [3] The value text, never null; "" for an absent key.
     virtual const char* ReadValue(uint32_t handle, const char* section, const char* key) = 0;
     // [4] The key holds that text from now on, created with its section when absent.
-    virtual void WriteValue(uint32_t handle, const char* section, const char* key,
-                            const char* value) = 0;
+    virtual void WriteValue(uint32_t handle, const char* section, const char* key, const char* value) = 0;
 };
 
 // The loader library's one exported entry: an interface by name ("QRVInterface", "QRVConfig").

@@ -8,13 +8,10 @@
 // Null when the loader could not be reached; the entries then do nothing.
 LoaderInterface* qrv = (LoaderInterface*)GetLoaderInterface("QRVInterface");
 
-void* GetLoaderInterface(const char* name)
-{
+void* GetLoaderInterface(const char* name) {
     void* library = dlopen("libQRV.so", TARGET_DLOPEN_MODE);
-    if (library == nullptr)
-        return nullptr;
+    if (library == nullptr) return nullptr;
     GetInterfaceFn getInterface = (GetInterfaceFn)dlsym(library, "GetInterface");
-    if (getInterface == nullptr)
-        return nullptr;
+    if (getInterface == nullptr) return nullptr;
     return getInterface(name);
 }

@@ -6,20 +6,15 @@
 #include "sdk/sdk.h"
 #include "settings/settings.h"
 
-extern "C" void OnModPreLoad()
-{
+extern "C" void OnModPreLoad() {
     logger->SetTag("Celestrova");
-    if (qrv == nullptr)
-        return;
+    if (qrv == nullptr) return;
     BindGame();
     // Never run half-bound: without every binding the game is not hooked at all.
-    if (gameBound)
-        InstallGameHooks();
+    if (gameBound) InstallGameHooks();
 }
 
-extern "C" void OnModLoad()
-{
-    if (qrv == nullptr)
-        return;
+extern "C" void OnModLoad() {
+    if (qrv == nullptr) return;
     LoadSettings();
 }

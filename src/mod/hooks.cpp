@@ -9,9 +9,9 @@
 #include "sky/sky.h"
 
 struct GameHook {
-    uintptr_t offset;     // from pGTASA
+    uintptr_t offset;  // from pGTASA
     uintptr_t replacement;
-    void** original;      // receives the pointer that runs the game's routine as it was
+    void** original;  // receives the pointer that runs the game's routine as it was
 };
 
 static const GameHook gameHooks[] = {
@@ -20,8 +20,6 @@ static const GameHook gameHooks[] = {
     {0x66F620, (uintptr_t)&HookOf_GameLogicPassTime, (void**)&GameLogicPassTime},
 };
 
-void InstallGameHooks()
-{
-    for (const GameHook& hook : gameHooks)
-        qrv->InstallHook(pGTASA + hook.offset, hook.replacement, hook.original);
+void InstallGameHooks() {
+    for (const GameHook& hook : gameHooks) qrv->InstallHook(pGTASA + hook.offset, hook.replacement, hook.original);
 }

@@ -4,8 +4,7 @@
 // any entry; both entries only hand out static data.
 #include "mod/mod.h"
 
-static ModInfo modInfoRecord("net.haldenruvo.tovek.celestrova", "GTA Celestrova", "0.3",
-                             "Halden Ruvo & Tovek");
+static ModInfo modInfoRecord("net.haldenruvo.tovek.celestrova", "GTA Celestrova", "0.3", "Halden Ruvo & Tovek");
 ModInfo* modinfo = &modInfoRecord;  // the module's one identity record
 
 // The loader itself, then the end row: two empty strings, not null.
@@ -14,12 +13,6 @@ ModDependency dependencyList[2] = {
     {"", ""},
 };
 
-extern "C" ModInfo* __GetModInfo()
-{
-    return modinfo;
-}
+extern "C" ModInfo* __GetModInfo() { return modinfo; }
 
-extern "C" ModDependency* __GetDepsList()
-{
-    return dependencyList;
-}
+extern "C" ModDependency* __GetDepsList() { return dependencyList; }

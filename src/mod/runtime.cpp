@@ -26,15 +26,12 @@ void operator delete[](void* p, size_t) noexcept { free(p); }
     ".globl " #name "\n.hidden " #name "\n.type " #name ", %function\n.thumb_func\n" #name ":\n"
 #define RUNTIME_SIZE(name) ".size " #name ", . - " #name "\n"
 #define RUNTIME_FAMILY(base, body) \
-    RUNTIME_HELPER(base##8) RUNTIME_HELPER(base##4) RUNTIME_HELPER(base) body \
-    RUNTIME_SIZE(base##8) RUNTIME_SIZE(base##4) RUNTIME_SIZE(base)
-__asm__(
-    ".pushsection .text\n.syntax unified\n.thumb\n.p2align 2\n"
-    RUNTIME_FAMILY(__aeabi_memcpy, "b.w memcpy\n")
-    RUNTIME_FAMILY(__aeabi_memmove, "b.w memmove\n")
-    RUNTIME_FAMILY(__aeabi_memset, "mov r3, r1\nmov r1, r2\nmov r2, r3\nb.w memset\n")
-    RUNTIME_FAMILY(__aeabi_memclr, "mov r2, r1\nmovs r1, #0\nb.w memset\n")
-    ".popsection\n");
+    RUNTIME_HELPER(base##8)        \
+    RUNTIME_HELPER(base##4) RUNTIME_HELPER(base) body RUNTIME_SIZE(base##8) RUNTIME_SIZE(base##4) RUNTIME_SIZE(base)
+__asm__(".pushsection .text\n.syntax unified\n.thumb\n.p2align 2\n" RUNTIME_FAMILY(__aeabi_memcpy, "b.w memcpy\n")
+            RUNTIME_FAMILY(__aeabi_memmove, "b.w memmove\n")
+                RUNTIME_FAMILY(__aeabi_memset, "mov r3, r1\nmov r1, r2\nmov r2, r3\nb.w memset\n")
+                    RUNTIME_FAMILY(__aeabi_memclr, "mov r2, r1\nmovs r1, #0\nb.w memset\n") ".popsection\n");
 #undef RUNTIME_FAMILY
 #undef RUNTIME_SIZE
 #undef RUNTIME_HELPER

@@ -13,28 +13,25 @@
 ConfigEntry* Config::pLastEntry = nullptr;  // the latest entry Bind made
 
 Config::Config(const char* storeName)
-    : ready(false), unsaved(false), name(storeName), handle(0),
-      service((LoaderConfigInterface*)GetLoaderInterface("QRVConfig"))
-{
-    if (service == nullptr)
-        return;
+    : ready(false),
+      unsaved(false),
+      name(storeName),
+      handle(0),
+      service((LoaderConfigInterface*)GetLoaderInterface("QRVConfig")) {
+    if (service == nullptr) return;
     handle = service->CreateStore();
     ready = true;
     service->LoadStore(handle, name);
 }
 
-void Config::Init()
-{
-    if (ready || service == nullptr)
-        return;
+void Config::Init() {
+    if (ready || service == nullptr) return;
     ready = true;
     service->LoadStore(handle, name);
 }
 
-void Config::Save()
-{
-    if (!ready || !unsaved)
-        return;
+void Config::Save() {
+    if (!ready || !unsaved) return;
     unsaved = false;
     service->SaveStore(handle, name);
 }
@@ -45,30 +42,23 @@ void Config::Save()
 // when the value must be formatted.
 typedef const char* (*DefaultText)(char* buffer, size_t size, const void* value);
 
-static const char* StringText(char*, size_t, const void* value)
-{
+static const char* StringText(char*, size_t, const void* value) {
     return (const char*)value;  // the caller's own string, written as it is
 }
 
-static const char* IntText(char* buffer, size_t size, const void* value)
-{
+static const char* IntText(char* buffer, size_t size, const void* value) {
     snprintf(buffer, size, "%d", *(const int*)value);
     return buffer;
 }
 
-static const char* FloatText(char* buffer, size_t size, const void* value)
-{
+static const char* FloatText(char* buffer, size_t size, const void* value) {
     snprintf(buffer, size, "%f", (double)*(const float*)value);
     return buffer;
 }
 
-static const char* BoolText(char*, size_t, const void* value)
-{
-    return *(const bool*)value ? "1" : "0";
-}
+static const char* BoolText(char*, size_t, const void* value) { return *(const bool*)value ? "1" : "0"; }
 
-static const char* ColorText(char* buffer, size_t size, const void* value)
-{
+static const char* ColorText(char* buffer, size_t size, const void* value) {
     const rgba_t* colour = (const rgba_t*)value;
     snprintf(buffer, size, "%d %d %d %d", colour->r, colour->g, colour->b, colour->a);
     return buffer;
@@ -77,21 +67,16 @@ static const char* ColorText(char* buffer, size_t size, const void* value)
 // ---- Binding ----
 
 // The tail of every Bind and Get: writes that marked the store changed reach the file now.
-static void SaveIfDirty(Config* store)
-{
-    store->Save();
-}
+static void SaveIfDirty(Config* store) { store->Save(); }
 
 // A 64-byte bound, always terminated (the last byte is NUL whatever strncpy leaves there).
-static void CopyName(char* field, const char* text)
-{
+static void CopyName(char* field, const char* text) {
     strncpy(field, text, 63);
     field[63] = '\0';
 }
 
 // A fresh entry with no value yet; entries are never freed.
-static ConfigEntry* NewEntry(Config* store, const char* key, const char* section)
-{
+static ConfigEntry* NewEntry(Config* store, const char* key, const char* section) {
     ConfigEntry* entry = new ConfigEntry();  // value-initialised: text and defaultText all NUL
     entry->owner = store;
     entry->hasValue = false;
@@ -102,84 +87,65 @@ static ConfigEntry* NewEntry(Config* store, const char* key, const char* section
 
 // Takes a value read from the service into the entry. Reading a key back is no change, so the
 // store's unsaved flag stays as it was.
-static void TakeReadValue(Config* store, ConfigEntry* entry, const char* value)
-{
+static void TakeReadValue(Config* store, ConfigEntry* entry, const char* value) {
     bool wasUnsaved = store->unsaved;
     entry->SetString(value);
     store->unsaved = wasUnsaved;
 }
 
 // The key's value from the service into the entry; false when the key is missing or empty.
-static bool ReadIntoEntry(Config* store, ConfigEntry* entry, const char* key, const char* section)
-{
+static bool ReadIntoEntry(Config* store, ConfigEntry* entry, const char* key, const char* section) {
     const char* value = store->service->ReadValue(store->handle, section, key);
-    if (value[0] == '\0')
-        return false;
+    if (value[0] == '\0') return false;
     TakeReadValue(store, entry, value);
     return true;
 }
 
-static ConfigEntry* FinishBind(Config* store, ConfigEntry* entry)
-{
+static ConfigEntry* FinishBind(Config* store, ConfigEntry* entry) {
     SaveIfDirty(store);
     Config::pLastEntry = entry;
     return entry;
 }
 
-ConfigEntry* Config::Bind(const char* key, const char* defaultValue, const char* section)
-{
-    if (!ready)
-        return nullptr;
+ConfigEntry* Config::Bind(const char* key, const char* defaultValue, const char* section) {
+    if (!ready) return nullptr;
     ConfigEntry* entry = NewEntry(this, key, section);
     strncpy(entry->defaultText, defaultValue, sizeof(entry->defaultText) - 1);
     entry->defaultText[sizeof(entry->defaultText) - 1] = '\0';
-    if (!ReadIntoEntry(this, entry, key, section))
-        entry->SetString(defaultValue);
+    if (!ReadIntoEntry(this, entry, key, section)) entry->SetString(defaultValue);
     return FinishBind(this, entry);
 }
 
-ConfigEntry* Config::Bind(const char* key, int defaultValue, const char* section)
-{
-    if (!ready)
-        return nullptr;
+ConfigEntry* Config::Bind(const char* key, int defaultValue, const char* section) {
+    if (!ready) return nullptr;
     ConfigEntry* entry = NewEntry(this, key, section);
     IntText(entry->defaultText, sizeof(entry->defaultText), &defaultValue);
-    if (!ReadIntoEntry(this, entry, key, section))
-        entry->SetInt(defaultValue);
+    if (!ReadIntoEntry(this, entry, key, section)) entry->SetInt(defaultValue);
     return FinishBind(this, entry);
 }
 
-ConfigEntry* Config::Bind(const char* key, float defaultValue, const char* section)
-{
-    if (!ready)
-        return nullptr;
+ConfigEntry* Config::Bind(const char* key, float defaultValue, const char* section) {
+    if (!ready) return nullptr;
     ConfigEntry* entry = NewEntry(this, key, section);
     FloatText(entry->defaultText, sizeof(entry->defaultText), &defaultValue);
-    if (!ReadIntoEntry(this, entry, key, section))
-        entry->SetFloat(defaultValue);
+    if (!ReadIntoEntry(this, entry, key, section)) entry->SetFloat(defaultValue);
     return FinishBind(this, entry);
 }
 
-ConfigEntry* Config::Bind(const char* key, bool defaultValue, const char* section)
-{
-    if (!ready)
-        return nullptr;
+ConfigEntry* Config::Bind(const char* key, bool defaultValue, const char* section) {
+    if (!ready) return nullptr;
     ConfigEntry* entry = NewEntry(this, key, section);
     entry->defaultText[0] = defaultValue ? '1' : '0';
-    if (!ReadIntoEntry(this, entry, key, section))
-        entry->SetBool(defaultValue);
+    if (!ReadIntoEntry(this, entry, key, section)) entry->SetBool(defaultValue);
     return FinishBind(this, entry);
 }
 
 // The entry keeps the default as text; its packed colour comes only from a later ParseColor.
-ConfigEntry* Config::Bind(const char* key, rgba_t defaultValue, const char* section)
-{
-    if (!ready)
-        return nullptr;
+ConfigEntry* Config::Bind(const char* key, rgba_t defaultValue, const char* section) {
+    if (!ready) return nullptr;
     ConfigEntry* entry = NewEntry(this, key, section);
     ColorText(entry->defaultText, sizeof(entry->defaultText), &defaultValue);
-    if (!ReadIntoEntry(this, entry, key, section))
-        entry->SetString(entry->defaultText);
+    if (!ReadIntoEntry(this, entry, key, section)) entry->SetString(entry->defaultText);
     return FinishBind(this, entry);
 }
 
@@ -191,14 +157,11 @@ ConfigEntry* Config::Bind(const char* key, rgba_t defaultValue, const char* sect
 //
 // GetColor hands in its scratch entry: the text then goes through the entry's SetString, which
 // writes it back under the entry's names; reading a value back is no change.
-static const char* ReadOrWriteDefault(Config* store, const char* key, const char* section,
-                                      DefaultText text, const void* defaultValue,
-                                      ConfigEntry* scratch)
-{
+static const char* ReadOrWriteDefault(Config* store, const char* key, const char* section, DefaultText text,
+                                      const void* defaultValue, ConfigEntry* scratch) {
     const char* value = store->service->ReadValue(store->handle, section, key);
     if (value[0] != '\0') {
-        if (scratch != nullptr)
-            TakeReadValue(store, scratch, value);
+        if (scratch != nullptr) TakeReadValue(store, scratch, value);
     } else {
         // 23 characters and a terminator: a float default of 1e16 or more is written cut.
         char buffer[24];
@@ -215,42 +178,33 @@ static const char* ReadOrWriteDefault(Config* store, const char* key, const char
     return value;
 }
 
-const char* Config::GetString(const char* key, const char* defaultValue, const char* section)
-{
-    if (!ready)
-        return nullptr;
+const char* Config::GetString(const char* key, const char* defaultValue, const char* section) {
+    if (!ready) return nullptr;
     const char* value = ReadOrWriteDefault(this, key, section, StringText, defaultValue, nullptr);
     return value != nullptr ? value : defaultValue;  // the service's own text, or the default
 }
 
-int Config::GetInt(const char* key, int defaultValue, const char* section)
-{
-    if (!ready)
-        return 0;
+int Config::GetInt(const char* key, int defaultValue, const char* section) {
+    if (!ready) return 0;
     const char* value = ReadOrWriteDefault(this, key, section, IntText, &defaultValue, nullptr);
     return value != nullptr ? atoi(value) : defaultValue;
 }
 
-float Config::GetFloat(const char* key, float defaultValue, const char* section)
-{
-    if (!ready)
-        return 0.0f;
+float Config::GetFloat(const char* key, float defaultValue, const char* section) {
+    if (!ready) return 0.0f;
     const char* value = ReadOrWriteDefault(this, key, section, FloatText, &defaultValue, nullptr);
     return value != nullptr ? (float)atof(value) : defaultValue;
 }
 
-bool Config::GetBool(const char* key, bool defaultValue, const char* section)
-{
-    if (!ready)
-        return false;
+bool Config::GetBool(const char* key, bool defaultValue, const char* section) {
+    if (!ready) return false;
     const char* value = ReadOrWriteDefault(this, key, section, BoolText, &defaultValue, nullptr);
     return value != nullptr ? atoi(value) != 0 : defaultValue;  // "true" and "yes" read as 0: off
 }
 
 // The colour passes through a scratch entry on the stack (no allocation), whose ParseColor reads
 // the text read or the default's.
-rgba_t Config::GetColor(const char* key, rgba_t defaultValue, const char* section)
-{
+rgba_t Config::GetColor(const char* key, rgba_t defaultValue, const char* section) {
     if (!ready) {
         rgba_t opaqueBlack = {0, 0, 0, 255};
         return opaqueBlack;

@@ -16,7 +16,7 @@ class ModInfo {
 public:
     ModInfo(const char* id, const char* name, const char* version, const char* author);
 
-    char id[48];       // lower-cased, at most 47 characters
+    char id[48];  // lower-cased, at most 47 characters
     char name[48];
     char version[24];
     char author[48];
@@ -76,7 +76,7 @@ public:
     void Error(const char* fmt, ...);
     void ErrorV(const char* fmt, va_list args);
 
-    const char* tag;     // kept, never copied
+    const char* tag;  // kept, never copied
     bool outputEnabled;
 };
 

@@ -58,21 +58,18 @@ const SkyboxSetting aSkyboxSettings[] = {
     {"WindRotationScale", SETTING_FLOAT, &windRotScale},
 };
 
-void ApplyTweak(const GameTweak& tweak)
-{
+void ApplyTweak(const GameTweak& tweak) {
     if (tweak.symbol != nullptr) {
         // A function the game lacks is left alone rather than patched at address 0.
         uintptr_t function = qrv->ResolveSymbol(hGTASA, tweak.symbol);
-        if (function != 0)
-            qrv->WriteReturn(function);
+        if (function != 0) qrv->WriteReturn(function);
         return;
     }
     uint32_t base = (uint32_t)pGTASA;
     qrv->WriteBranch((uintptr_t)(base + tweak.from), (uintptr_t)(base + tweak.to));
 }
 
-void ReadSetting(const SkyboxSetting& setting)
-{
+void ReadSetting(const SkyboxSetting& setting) {
     // The default of each read is the tunable's value at that moment: its built-in default.
     switch (setting.kind) {
     case SETTING_BOOL: {
@@ -95,18 +92,14 @@ void ReadSetting(const SkyboxSetting& setting)
 
 }  // namespace
 
-void LoadSettings()
-{
+void LoadSettings() {
     // A store without its service would read every value as 0 and break the sky: keep the
     // built-in defaults instead.
-    if (cfg == nullptr || !cfg->ready)
-        return;
+    if (cfg == nullptr || !cfg->ready) return;
 
     // Each tweak is patched before the next key is read; an unbound game is never patched.
     for (const GameTweak& tweak : aGameTweaks) {
-        if (cfg->GetBool(tweak.key, false, "Game tweaks") && gameBound)
-            ApplyTweak(tweak);
+        if (cfg->GetBool(tweak.key, false, "Game tweaks") && gameBound) ApplyTweak(tweak);
     }
-    for (const SkyboxSetting& setting : aSkyboxSettings)
-        ReadSetting(setting);
+    for (const SkyboxSetting& setting : aSkyboxSettings) ReadSetting(setting);
 }

@@ -8,11 +8,9 @@
 RpAtomic* pSkyAtomic;  // null until the model loaded
 RwFrame* pSkyFrame;    // null until the model loaded
 
-void PrepareSkyboxModel()
-{
+void PrepareSkyboxModel() {
     RwStream* stream = RwStreamOpen(rwSTREAMFILENAME, rwSTREAMREAD, "texdb/celestrova/skybox.dff");
-    if (stream == nullptr)
-        return;
+    if (stream == nullptr) return;
 
     if (RwStreamFindChunk(stream, rwID_CLUMP, nullptr, nullptr) != 0) {
         RpClump* clump = RpClumpStreamRead(stream);
@@ -32,8 +30,7 @@ void PrepareSkyboxModel()
     RwStreamClose(stream, nullptr);
 }
 
-uint32_t HookOf_GameInit3(void* arg)
-{
+uint32_t HookOf_GameInit3(void* arg) {
     uint32_t result = GameInit3(arg);
 
     for (int i = 0; i < SKYBOX_SLOT_COUNT; i++) {

@@ -13,24 +13,20 @@
 #include "sky/sky.h"
 #include "sky/wrap.h"
 
-float increaseRot = 0.0f;        // extra rotation speed, >= 0, fed by passing time
-float fogDensity = 0.0012f;      // fogDensityDefault's built-in value until the first frame
-float inCityFactor = 0.0f;       // 0 .. 1
+float increaseRot = 0.0f;    // extra rotation speed, >= 0, fed by passing time
+float fogDensity = 0.0012f;  // fogDensityDefault's built-in value until the first frame
+float inCityFactor = 0.0f;   // 0 .. 1
 RwV3d oldSkyboxScale = {0.0f, 0.0f, 0.0f};
 RwV3d newSkyboxScale = {0.0f, 0.0f, 0.0f};
 RwV3d starsSkyboxScale = {0.0f, 0.0f, 0.0f};
 RwRGBAReal vecSkyColor = {1.0f, 1.0f, 1.0f, 1.0f};
 
 // A test that is false for NaN, as every test of the sky is.
-static bool IsNonZero(float value)
-{
-    return value < 0.0f || value > 0.0f;
-}
+static bool IsNonZero(float value) { return value < 0.0f || value > 0.0f; }
 
 // Slots not drawn last frame start afresh: the weather slots at one random angle per second of
 // calendar time, the stars at the month's angle.
-static void RefreshSlots()
-{
+static void RefreshSlots() {
     // Every draw is made right after seeding with the calendar second, so all slots refreshed
     // within one second get one angle. Seeding costs thousands of instructions in the C library,
     // so a slot whose second equals the last seed of this frame takes the angle drawn for it:
@@ -60,45 +56,35 @@ static void RefreshSlots()
 
 // The dome can be drawn: slots made, a dome whose first material each pass can write into, and a
 // bounding radius that keeps the scales finite, which is handed back.
-static bool SkyIsDrawable(float* radius)
-{
-    if (aSkyboxes[0] == nullptr || pSkyAtomic == nullptr || pSkyFrame == nullptr)
-        return false;
+static bool SkyIsDrawable(float* radius) {
+    if (aSkyboxes[0] == nullptr || pSkyAtomic == nullptr || pSkyFrame == nullptr) return false;
     const RpGeometry* geometry = pSkyAtomic->geometry;
-    if (geometry->numMaterials < 1 || geometry->materials == nullptr ||
-        geometry->materials[0] == nullptr)
-        return false;
+    if (geometry->numMaterials < 1 || geometry->materials == nullptr || geometry->materials[0] == nullptr) return false;
     *radius = pSkyAtomic->boundingRadius;
     return *radius > 0.0f && *radius <= FLT_MAX;
 }
 
-static void FindWeatherSlots(SkyFrameValues* frame)
-{
+static void FindWeatherSlots(SkyFrameValues* frame) {
     frame->newIndex = WeatherSlot(*NewWeatherType);
     frame->oldIndex = WeatherSlot(*OldWeatherType);
 }
 
-static void WearOffSpeedUp()
-{
+static void WearOffSpeedUp() {
     if (increaseRot > 0.0f) {
         // The one double-precision expression: 0.08 squared in double, the step factor widened
         // from single precision.
-        increaseRot = (float)((double)increaseRot + ((double)*ms_fTimeStep * -0.006399999713897708) *
-                                                        (double)SKY_STEP_FACTOR);
-        if (increaseRot < 0.0f)
-            increaseRot = 0.0f;
+        increaseRot =
+            (float)((double)increaseRot + ((double)*ms_fTimeStep * -0.006399999713897708) * (double)SKY_STEP_FACTOR);
+        if (increaseRot < 0.0f) increaseRot = 0.0f;
     }
 }
 
-static void ComputeFogDensity(float farClip)
-{
+static void ComputeFogDensity(float farClip) {
     if (skyboxFogType > 1) {
         float base = (farClip - 1000.0f) / 1000.0f;
-        if (base < 0.01f)
-            base = 0.01f;
+        if (base < 0.01f) base = 0.01f;
         fogDensity = fogDensityDefault / base;
-        if (*UnderWaterness > 0.4f)
-            fogDensity = (fogDensity * (1.0f + (*UnderWaterness - 0.4f) * 100.0f)) * 0.1f;
+        if (*UnderWaterness > 0.4f) fogDensity = (fogDensity * (1.0f + (*UnderWaterness - 0.4f) * 100.0f)) * 0.1f;
     } else {
         fogDensity = gameDefaultFogDensity;
     }
@@ -106,8 +92,7 @@ static void ComputeFogDensity(float farClip)
 
 // The previous weather's dome reaches 0.95 of the far clip at sizes of 0.4; the next weather's is
 // 5 % larger, the stars' 5 % larger again.
-static void ComputeDomeScales(float farClip, float radius)
-{
+static void ComputeDomeScales(float farClip, float radius) {
     float skyScale = ((farClip * 0.95f) / radius) / 0.4f;
     float xy = skyScale * skyboxSizeXY;
     float z = skyScale * skyboxSizeZ;
@@ -122,58 +107,48 @@ static void ComputeDomeScales(float farClip, float radius)
     starsSkyboxScale.z = (z * 1.05f) * 1.05f;
 }
 
-static RwV3d CameraPosition()
-{
+static RwV3d CameraPosition() {
     const CMatrix* matrix = TheCamera->matrix;
     return matrix != nullptr ? matrix->pos : TheCamera->placementPos;
 }
 
 // Regions 0 and 4 are the countryside: there the factor falls towards 0, elsewhere it rises
 // towards 1.
-static void UpdateCityFactor()
-{
+static void UpdateCityFactor() {
     if ((*WeatherRegion | 4) == 4) {
         inCityFactor = inCityFactor + (*ms_fTimeStep * -0.001f) * SKY_STEP_FACTOR;
-        if (inCityFactor < 0.0f)
-            inCityFactor = 0.0f;
+        if (inCityFactor < 0.0f) inCityFactor = 0.0f;
     } else {
         inCityFactor = inCityFactor + (*ms_fTimeStep * 0.001f) * SKY_STEP_FACTOR;
-        if (inCityFactor > 1.0f)
-            inCityFactor = 1.0f;
+        if (inCityFactor > 1.0f) inCityFactor = 1.0f;
     }
 }
 
 // Stars at night only, fading with the sky's light and in the city; negative means none.
-static float StarsAlpha(float dayNight)
-{
-    if (!(dayNight > 0.0f))
-        return 0.0f;
+static float StarsAlpha(float dayNight) {
+    if (!(dayNight > 0.0f)) return 0.0f;
     const CColourSet* colours = m_CurrentColours;
-    int sumAll = colours->skyTopRed + colours->skyTopGreen + colours->skyTopBlue +
-                 colours->skyBottomRed + colours->skyBottomGreen + colours->skyBottomBlue;
+    int sumAll = colours->skyTopRed + colours->skyTopGreen + colours->skyTopBlue + colours->skyBottomRed +
+                 colours->skyBottomGreen + colours->skyBottomBlue;
     float light = (float)sumAll / 255.0f;
-    if (light > 1.0f)
-        light = 1.0f;
+    if (light > 1.0f) light = 1.0f;
     return inCityFactor * (starsCityAlphaRemove * -0.5f) + dayNight * (1.0f - light);
 }
 
 // A texture shown by both weathers is drawn once, with the two weights together.
-static void ComputeWeatherWeights(SkyFrameValues* frame, float g)
-{
+static void ComputeWeatherWeights(SkyFrameValues* frame, float g) {
     frame->oldAlpha = (1.0f - g) * 255.0f;
     frame->newAlpha = g * 255.0f;
     frame->sameTexture = aSkyboxes[frame->oldIndex]->texture == aSkyboxes[frame->newIndex]->texture;
     if (frame->sameTexture) {
         frame->oldAlpha = frame->newAlpha + frame->oldAlpha;
-        if (frame->oldAlpha > 255.0f)
-            frame->oldAlpha = 255.0f;
+        if (frame->oldAlpha > 255.0f) frame->oldAlpha = 255.0f;
     }
 }
 
 // The slots turn in the order previous weather, next weather, stars, so a weather slot that is
 // also the stars slot receives both increments.
-static void AdvanceRotations(const SkyFrameValues* frame)
-{
+static void AdvanceRotations(const SkyFrameValues* frame) {
     SkyboxSlot* oldSlot = aSkyboxes[frame->oldIndex];
     SkyboxSlot* newSlot = aSkyboxes[frame->newIndex];
     SkyboxSlot* starsSlot = aSkyboxes[STARS_SLOT];
@@ -184,31 +159,26 @@ static void AdvanceRotations(const SkyFrameValues* frame)
     if (m_aCheatsActive[CHEAT_SKY_SPIN] != 0) {
         float t = (increaseRot * scale) * step;
         oldSlot->rotation = oldSlot->rotation + (0.1f + t);
-        if (!frame->sameTexture)
-            newSlot->rotation = newSlot->rotation + (0.07f + t);
+        if (!frame->sameTexture) newSlot->rotation = newSlot->rotation + (0.07f + t);
         starsSlot->rotation = starsSlot->rotation + (t + 0.005f);
     } else {
         float w = windStrengthAffectsRotation ? *Wind * windRotScale : 0.0f;
         float t = ((w + increaseRot) * scale) * step;
         oldSlot->rotation = oldSlot->rotation + (cloudsRotationSpeed * 0.5f + t);
-        if (!frame->sameTexture)
-            newSlot->rotation = newSlot->rotation + (t + (cloudsRotationSpeed * 0.5f) * 0.7f);
-        starsSlot->rotation =
-            starsSlot->rotation + (starsRotationSpeed * 0.5f + (increaseRot * scale) * step);
+        if (!frame->sameTexture) newSlot->rotation = newSlot->rotation + (t + (cloudsRotationSpeed * 0.5f) * 0.7f);
+        starsSlot->rotation = starsSlot->rotation + (starsRotationSpeed * 0.5f + (increaseRot * scale) * step);
     }
 }
 
 // The next weather's slot is wrapped also when it did not turn.
-static void WrapAdvancedRotations(const SkyFrameValues* frame)
-{
+static void WrapAdvancedRotations(const SkyFrameValues* frame) {
     WrapRotation(aSkyboxes[frame->oldIndex]);
     WrapRotation(aSkyboxes[frame->newIndex]);
     WrapRotation(aSkyboxes[STARS_SLOT]);
 }
 
 // Every slot that shows a visible texture turns in step with it.
-static void ShareRotations(const SkyFrameValues* frame)
-{
+static void ShareRotations(const SkyFrameValues* frame) {
     const SkyboxSlot* oldSlot = aSkyboxes[frame->oldIndex];
     SetRotationForThisTexture(oldSlot->texture, oldSlot->rotation);
     if (!frame->sameTexture) {
@@ -219,55 +189,43 @@ static void ShareRotations(const SkyFrameValues* frame)
 
 // The weathers' light from the time cycle's lower sky, darkened at night outside the city and
 // by the night itself, kept between the minimum and 1.
-static float CloudBrightness(float dayNight)
-{
+static float CloudBrightness(float dayNight) {
     const CColourSet* colours = m_CurrentColours;
     int sumLast = colours->skyBottomRed + colours->skyBottomGreen + colours->skyBottomBlue;
 
     float brightness = (cloudsMultBrightness * (float)sumLast) / 255.0f;
-    if (brightness > 1.0f)
-        brightness = 1.0f;
+    if (brightness > 1.0f) brightness = 1.0f;
     if (IsNonZero(dayNight) && IsNonZero(inCityFactor))
         brightness = brightness - (dayNight / 12.0f) * (1.0f - inCityFactor);
     float night = 1.0f - dayNight;
-    if (night < cloudsNightDarkLimit)
-        night = cloudsNightDarkLimit;
+    if (night < cloudsNightDarkLimit) night = cloudsNightDarkLimit;
     brightness = brightness * night;
-    if (brightness < cloudsMinBrightness)
-        brightness = cloudsMinBrightness;
-    if (brightness > 1.0f)
-        brightness = 1.0f;
+    if (brightness < cloudsMinBrightness) brightness = cloudsMinBrightness;
+    if (brightness > 1.0f) brightness = 1.0f;
     return brightness;
 }
 
 // The sun's tint while it is low, taken back by the weathers that have no sunrise, and the city's
 // orange at night.
-static float SunriseTint(const SkyFrameValues* frame, float dayNight)
-{
+static float SunriseTint(const SkyFrameValues* frame, float dayNight) {
     float sunriseTint = 0.0f;
     float h = m_VectorToSun[*m_CurrentStoredValue].z;
     if (h > 0.0f) {
         // Above 0.2 the height is mirrored downwards: the tint fades out as the sun climbs on.
-        if (h > 0.2f)
-            h = h - ((h - 0.2f) + (h - 0.2f));
+        if (h > 0.2f) h = h - ((h - 0.2f) + (h - 0.2f));
         float s = h * 10.0f;
-        if (s > 1.0f)
-            s = 1.0f;
-        if (NoSunriseWeather((eWeatherType)frame->oldIndex))
-            s = s - frame->oldAlpha / 255.0f;
-        if (NoSunriseWeather((eWeatherType)frame->newIndex))
-            s = s - frame->newAlpha / 255.0f;
+        if (s > 1.0f) s = 1.0f;
+        if (NoSunriseWeather((eWeatherType)frame->oldIndex)) s = s - frame->oldAlpha / 255.0f;
+        if (NoSunriseWeather((eWeatherType)frame->newIndex)) s = s - frame->newAlpha / 255.0f;
         if (s > 0.0f) {
             sunriseTint = s * cloudsMultSunrise;
-            if (h > 0.0f)
-                sunriseTint = sunriseTint + h * __builtin_fabsf(1.0f - h);
+            if (h > 0.0f) sunriseTint = sunriseTint + h * __builtin_fabsf(1.0f - h);
         }
     }
     return sunriseTint + dayNight * (inCityFactor * (cloudsCityOrange * 0.25f));
 }
 
-static void ComputeSkyColour(const SkyFrameValues* frame, float dayNight)
-{
+static void ComputeSkyColour(const SkyFrameValues* frame, float dayNight) {
     float brightness = CloudBrightness(dayNight);
     float sunriseTint = SunriseTint(frame, dayNight);
     vecSkyColor.red = brightness;
@@ -276,12 +234,10 @@ static void ComputeSkyColour(const SkyFrameValues* frame, float dayNight)
     vecSkyColor.alpha = 1.0f;
 }
 
-void RenderSkybox()
-{
+void RenderSkybox() {
     // Without slots, dome or usable radius the renderer is left as it is.
     float radius;
-    if (!SkyIsDrawable(&radius))
-        return;
+    if (!SkyIsDrawable(&radius)) return;
 
     SkyFrameValues frame;
     FindWeatherSlots(&frame);

@@ -12,9 +12,8 @@
 
 RwV3d ZAxis = {0.0f, 0.0f, 1.0f};  // the axis of every rotation; never changed
 
-static void DrawPass(const SkyFrameValues* frame, const RwV3d* scale, float rotation,
-                     RwTexture* texture, float weight, bool starsPass)
-{
+static void DrawPass(const SkyFrameValues* frame, const RwV3d* scale, float rotation, RwTexture* texture, float weight,
+                     bool starsPass) {
     // Replace, then preconcatenate: the dome turns about its own axis, is scaled, then placed.
     RwFrameTranslate(pSkyFrame, &frame->cameraPos, rwCOMBINEREPLACE);
     RwFrameScale(pSkyFrame, scale, rwCOMBINEPRECONCAT);
@@ -44,8 +43,7 @@ static void DrawPass(const SkyFrameValues* frame, const RwV3d* scale, float rota
     RenderAtomicWithAlpha(pSkyAtomic, alpha);
 }
 
-void DrawSkyboxPasses(const SkyFrameValues* frame)
-{
+void DrawSkyboxPasses(const SkyFrameValues* frame) {
     RwRenderStateSet(rwRENDERSTATEVERTEXALPHAENABLE, (void*)1);
     RwRenderStateSet(rwRENDERSTATEFOGENABLE, (void*)1);
     RwRenderStateSet(rwRENDERSTATEFOGTYPE, (void*)(intptr_t)skyboxFogType);
@@ -54,8 +52,7 @@ void DrawSkyboxPasses(const SkyFrameValues* frame)
     // The stars are drawn even without a texture: the dome then shows untextured.
     if (frame->starsAlpha > 0.0f) {
         SkyboxSlot* stars = aSkyboxes[STARS_SLOT];
-        DrawPass(frame, &starsSkyboxScale, stars->rotation, stars->texture,
-                 frame->starsAlpha * 255.0f, true);
+        DrawPass(frame, &starsSkyboxScale, stars->rotation, stars->texture, frame->starsAlpha * 255.0f, true);
     }
 
     SkyboxSlot* oldSlot = aSkyboxes[frame->oldIndex];
@@ -71,12 +68,9 @@ void DrawSkyboxPasses(const SkyFrameValues* frame)
     RwRenderStateSet(rwRENDERSTATEFOGENABLE, (void*)0);
 }
 
-void HookOf_RenderClouds()
-{
-    if (!skyboxDrawAfter)
-        RenderSkybox();
+void HookOf_RenderClouds() {
+    if (!skyboxDrawAfter) RenderSkybox();
     RenderClouds();
     // Read again: the setting decides after the game's clouds have been drawn.
-    if (skyboxDrawAfter)
-        RenderSkybox();
+    if (skyboxDrawAfter) RenderSkybox();
 }

@@ -20,13 +20,13 @@ struct SkyboxSlot {
 };
 
 extern SkyboxSlot* aSkyboxes[SKYBOX_SLOT_COUNT];  // null until the game-init hook ran
-extern RpAtomic* pSkyAtomic;  // the dome, first atomic of the model's clump
-extern RwFrame* pSkyFrame;    // the dome's own frame
+extern RpAtomic* pSkyAtomic;                      // the dome, first atomic of the model's clump
+extern RwFrame* pSkyFrame;                        // the dome's own frame
 
 // Per-frame state that persists between frames.
-extern float increaseRot;    // extra rotation speed from passing time, worn off every frame
-extern float fogDensity;     // handed to the renderer for the sky passes
-extern float inCityFactor;   // 0 countryside .. 1 city
+extern float increaseRot;   // extra rotation speed from passing time, worn off every frame
+extern float fogDensity;    // handed to the renderer for the sky passes
+extern float inCityFactor;  // 0 countryside .. 1 city
 extern RwV3d oldSkyboxScale;
 extern RwV3d newSkyboxScale;
 extern RwV3d starsSkyboxScale;
@@ -51,20 +51,17 @@ uint32_t HookOf_GameLogicPassTime(uint32_t amount);
 // ---- Inside the module (not exported) ----
 
 // The slot of a weather type: types above 20, which have no slot, show slot 1.
-inline int WeatherSlot(uint16_t weatherType)
-{
-    return weatherType > 20 ? 1 : weatherType;
-}
+inline int WeatherSlot(uint16_t weatherType) { return weatherType > 20 ? 1 : weatherType; }
 
 // One frame's values, worked out by RenderSkybox and drawn by the passes.
 struct SkyFrameValues {
-    int oldIndex;        // slot of the previous weather
-    int newIndex;        // slot of the next weather
-    float oldAlpha;      // 0..255; the combined weight when sameTexture
-    float newAlpha;      // 0..255
-    bool sameTexture;    // both weathers show one texture pointer: one pass only
-    float starsAlpha;    // 0..1, may be negative
-    RwV3d cameraPos;     // every pass is placed here
+    int oldIndex;      // slot of the previous weather
+    int newIndex;      // slot of the next weather
+    float oldAlpha;    // 0..255; the combined weight when sameTexture
+    float newAlpha;    // 0..255
+    bool sameTexture;  // both weathers show one texture pointer: one pass only
+    float starsAlpha;  // 0..1, may be negative
+    RwV3d cameraPos;   // every pass is placed here
 };
 
 // Sets the sky's render states, draws the stars, previous and next weather passes, and gives the

@@ -6,8 +6,7 @@
 
 SkyboxSlot* aSkyboxes[SKYBOX_SLOT_COUNT];  // index = weather type; slot 20 also the stars
 
-bool NoSunriseWeather(eWeatherType weather)
-{
+bool NoSunriseWeather(eWeatherType weather) {
     switch ((uint16_t)weather) {
     case 4:
     case 7:
@@ -15,25 +14,19 @@ bool NoSunriseWeather(eWeatherType weather)
     case 9:
     case 12:
     case 15:
-    case 16:
-        return true;
-    default:
-        return false;
+    case 16: return true;
+    default: return false;
     }
 }
 
-void SetRotationForThisTexture(RwTexture* texture, float rotation)
-{
+void SetRotationForThisTexture(RwTexture* texture, float rotation) {
     for (int i = 0; i < SKYBOX_SLOT_COUNT; i++) {
-        if (aSkyboxes[i]->texture == texture)
-            aSkyboxes[i]->rotation = rotation;
+        if (aSkyboxes[i]->texture == texture) aSkyboxes[i]->rotation = rotation;
     }
 }
 
-void SetInUseForThisTexture(RwTexture* texture)
-{
+void SetInUseForThisTexture(RwTexture* texture) {
     for (int i = 0; i < SKYBOX_SLOT_COUNT; i++) {
-        if (aSkyboxes[i]->texture == texture)
-            aSkyboxes[i]->inUse = true;
+        if (aSkyboxes[i]->texture == texture) aSkyboxes[i]->inUse = true;
     }
 }

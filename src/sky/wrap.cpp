@@ -18,7 +18,7 @@
 namespace {
 
 const float kTurn = 360.0f;
-const float kExactBelow = 134217728.0f;  // 2^27: every turn below is exact
+const float kExactBelow = 134217728.0f;   // 2^27: every turn below is exact
 const float kTurnsStall = 8589934592.0f;  // 2^33: above it a turn leaves the value as it is
 const uint32_t kHiddenBit = 0x800000u;    // 2^23, the top bit of a significand
 
@@ -28,16 +28,14 @@ struct Parts {
     int exponent;
 };
 
-Parts Split(float value)
-{
+Parts Split(float value) {
     uint32_t bits;
     __builtin_memcpy(&bits, &value, sizeof bits);
     return {(bits & 0x7FFFFFu) | kHiddenBit, (int)(bits >> 23) - 127 - 23};
 }
 
 // 2^p, for p from -126 to 127.
-float PowerOfTwo(int p)
-{
+float PowerOfTwo(int p) {
     uint32_t bits = (uint32_t)(p + 127) << 23;
     float value;
     __builtin_memcpy(&value, &bits, sizeof value);
@@ -45,8 +43,7 @@ float PowerOfTwo(int p)
 }
 
 // 2^j mod 360, j >= 0: 8 * (2^(j-3) mod 45) from j = 3 on, and 2^j mod 45 repeats every 12.
-uint32_t PowerOfTwoModTurn(int j)
-{
+uint32_t PowerOfTwoModTurn(int j) {
     static const uint8_t kModulo45[12] = {1, 2, 4, 8, 16, 32, 19, 38, 31, 17, 34, 23};
     return j < 3 ? 1u << j : 8u * kModulo45[(j - 3) % 12];
 }
@@ -54,8 +51,7 @@ uint32_t PowerOfTwoModTurn(int j)
 // (significand * 2^exponent) mod (360 * 2^n), exactly, for 0 <= n - exponent <= 15: the result
 // has at most 24 significant bits, so it is a float. (m mod (360 * 2^s) is the low s bits of m
 // below (m >> s) mod 360.)
-float TurnRemainder(Parts v, int n)
-{
+float TurnRemainder(Parts v, int n) {
     if (v.exponent >= n) {
         uint32_t r = (v.significand % 360u) * PowerOfTwoModTurn(v.exponent - n) % 360u;
         return (float)(int32_t)r * PowerOfTwo(n);
@@ -66,11 +62,10 @@ float TurnRemainder(Parts v, int n)
 }
 
 // Turns a value from 2^27 to 2^33 down below 2^27, binade by binade.
-float TurnDownToExact(float value)
-{
+float TurnDownToExact(float value) {
     while (value >= kExactBelow) {
         Parts v = Split(value);
-        int e = v.exponent;  // the last place is 2^e, e from 4 to 10
+        int e = v.exponent;                           // the last place is 2^e, e from 4 to 10
         uint32_t above = v.significand - kHiddenBit;  // last places above the binade's bottom
         // A turn stays in the binade while at least 360 lies between the value and the bottom.
         uint32_t room = (360u + (1u << e) - 1u) >> e;
@@ -84,8 +79,7 @@ float TurnDownToExact(float value)
                 above -= first;
                 step = (whole & 1u) ? whole + 1u : whole;
             }
-            if (above >= room)
-                above -= ((above - room) / step + 1u) * step;
+            if (above >= room) above -= ((above - room) / step + 1u) * step;
             value = (float)(int32_t)(kHiddenBit + above) * PowerOfTwo(e);
         }
         // The turn that leaves the binade rounds on the finer grid below (and may land on the
@@ -97,27 +91,23 @@ float TurnDownToExact(float value)
 
 }  // namespace
 
-float WrappedRotation(float rotation)
-{
+float WrappedRotation(float rotation) {
     if (!(rotation > kTurn) || !(rotation <= FLT_MAX))
         return rotation;  // at most a turn, NaN, or infinity, which no turn brings down
     if (rotation > kTurnsStall) {
         Parts v = Split(rotation);
         float rest = TurnRemainder(v, 25);
         rotation = rest <= kTurnsStall ? rest : TurnRemainder(v, 24);
-        if (!(rotation > kTurn))
-            return rotation;
+        if (!(rotation > kTurn)) return rotation;
     }
     rotation = TurnDownToExact(rotation);
     float rest = TurnRemainder(Split(rotation), 0);
     return rest > 0.0f ? rest : kTurn;
 }
 
-void WrapRotation(SkyboxSlot* slot)
-{
+void WrapRotation(SkyboxSlot* slot) {
     // A value left alone is not stored again: on x86-32 a float comes back from a call through
     // the x87 stack, which would quiet a signalling NaN.
     float rotation = slot->rotation;
-    if (rotation > kTurn && rotation <= FLT_MAX)
-        slot->rotation = WrappedRotation(rotation);
+    if (rotation > kTurn && rotation <= FLT_MAX) slot->rotation = WrappedRotation(rotation);
 }

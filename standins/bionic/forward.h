@@ -16,7 +16,7 @@
 #define BIONIC_HIDDEN __attribute__((visibility("hidden")))
 
 // The exported function `name` jumping through the slot bionic_slot_<name>.
-#define BIONIC_FORWARD(name) \
+#define BIONIC_FORWARD(name)                \
     BIONIC_HIDDEN void* bionic_slot_##name; \
     JUMP_STUB(name, bionic_slot_##name);
 

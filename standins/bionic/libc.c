@@ -3,11 +3,32 @@
 // takes one over (time, rand, fopen, malloc...), glibc's otherwise.
 #include "forward.h"
 
-#define BIONIC_LIBC(X) \
-    X(fopen) X(fgets) X(fclose) X(sscanf) X(snprintf) X(vsnprintf) \
-    X(atoi) X(atof) X(strncpy) X(strcmp) X(strlen) X(memcpy) X(memset) X(memmove) \
-    X(malloc) X(calloc) X(free) X(time) X(srand) X(rand) \
-    X(__cxa_atexit) X(__cxa_finalize) X(__stack_chk_fail) X(raise) X(abort)
+#define BIONIC_LIBC(X)  \
+    X(fopen)            \
+    X(fgets)            \
+    X(fclose)           \
+    X(sscanf)           \
+    X(snprintf)         \
+    X(vsnprintf)        \
+    X(atoi)             \
+    X(atof)             \
+    X(strncpy)          \
+    X(strcmp)           \
+    X(strlen)           \
+    X(memcpy)           \
+    X(memset)           \
+    X(memmove)          \
+    X(malloc)           \
+    X(calloc)           \
+    X(free)             \
+    X(time)             \
+    X(srand)            \
+    X(rand)             \
+    X(__cxa_atexit)     \
+    X(__cxa_finalize)   \
+    X(__stack_chk_fail) \
+    X(raise)            \
+    X(abort)
 
 BIONIC_LIBC(BIONIC_FORWARD)
 

@@ -51,12 +51,12 @@ BIONIC_HIDDEN void* bionic_dlsym_target(void** handle) {
 
 // dlopen(name, flags) and dlsym(handle, name): the argument translated in place on the stack,
 // then a jump to the function given, with the caller's registers and return address.
-__asm__(JUMP_STUB_BEGIN(dlopen)
-        "push {r0, r1, r2, lr}\nadd r0, sp, #4\nbl bionic_dlopen_target\nmov ip, r0\n"
-        "pop {r0, r1, r2, lr}\nbx ip\n" JUMP_STUB_END(dlopen));
-__asm__(JUMP_STUB_BEGIN(dlsym)
-        "push {r0, r1, r2, lr}\nmov r0, sp\nbl bionic_dlsym_target\nmov ip, r0\n"
-        "pop {r0, r1, r2, lr}\nbx ip\n" JUMP_STUB_END(dlsym));
+__asm__(JUMP_STUB_BEGIN(
+    dlopen) "push {r0, r1, r2, lr}\nadd r0, sp, #4\nbl bionic_dlopen_target\nmov ip, r0\n"
+            "pop {r0, r1, r2, lr}\nbx ip\n" JUMP_STUB_END(dlopen));
+__asm__(JUMP_STUB_BEGIN(
+    dlsym) "push {r0, r1, r2, lr}\nmov r0, sp\nbl bionic_dlsym_target\nmov ip, r0\n"
+           "pop {r0, r1, r2, lr}\nbx ip\n" JUMP_STUB_END(dlsym));
 
 // glibc's own dlopen and dlsym: this library's reference to the name it defines is bound in its
 // own scope, the global one first (README.md), where glibc's are.

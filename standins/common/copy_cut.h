@@ -3,8 +3,7 @@
 
 #include <string.h>
 
-inline void CopyCut(char* dst, size_t size, const char* src)
-{
+inline void CopyCut(char* dst, size_t size, const char* src) {
     if (!src) src = "";
     size_t n = strlen(src);
     if (n >= size) n = size - 1;

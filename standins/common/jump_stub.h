@@ -5,7 +5,7 @@
 #pragma once
 
 // Opens and closes an exported Thumb function `name` in the text section.
-#define JUMP_STUB_BEGIN(name) \
+#define JUMP_STUB_BEGIN(name)                                   \
     ".pushsection .text\n.syntax unified\n.thumb\n.p2align 2\n" \
     ".globl " #name "\n.type " #name ", %function\n.thumb_func\n" #name ":\n"
 #define JUMP_STUB_BODY(slot) \

@@ -16,12 +16,8 @@ struct Part {
 };
 
 const Part parts[] = {
-    {"sun", 0x59EF00, 0x59F002},
-    {"stars", 0x59F002, 0x59F20A},
-    {"moon", 0x59F20A, 0x59F338},
-    {"horizon", 0x59F338, 0x59F40A},
-    {"rainbow", 0x59F40A, 0x59F4E0},
-    {"clouds", 0x59F4E0, 0x59F600},
+    {"sun", 0x59EF00, 0x59F002},     {"stars", 0x59F002, 0x59F20A},   {"moon", 0x59F20A, 0x59F338},
+    {"horizon", 0x59F338, 0x59F40A}, {"rainbow", 0x59F40A, 0x59F4E0}, {"clouds", 0x59F4E0, 0x59F600},
 };
 const int partCount = sizeof parts / sizeof parts[0];
 const uintptr_t bodyBegin = GAME_CLOUDS_BODY, bodyEnd = 0x59F600;

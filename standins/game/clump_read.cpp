@@ -283,8 +283,7 @@ RpGeometry* ReadGeometry(RwStream* stream, ClumpStore* store) {
     int32_t numTriangles = c.I32();
     int32_t numVertices = c.I32();
     int32_t numMorphTargets = c.I32();
-    if (!c.ok || numTriangles < 0 || numVertices < 0 || numVertices > 65535 || numMorphTargets < 1)
-        return nullptr;
+    if (!c.ok || numTriangles < 0 || numVertices < 0 || numVertices > 65535 || numMorphTargets < 1) return nullptr;
     // Platform data in place of the mesh is not something the stand-in can draw.
     if (flags & kFlagNative) return nullptr;
     uint32_t texSets = (flags >> 16) & 0xFF;
@@ -503,8 +502,10 @@ RpClump* ReadClump(RwStream* stream) {
         atomic->renderCallBack = ReadAtomicRenderCallBack;
         atomic->clump = &s->clump;
         atomic->flags = data.flags;
-        if (previous) previous->next = atomic.get();
-        else s->clump.firstAtomic = atomic.get();
+        if (previous)
+            previous->next = atomic.get();
+        else
+            s->clump.firstAtomic = atomic.get();
         previous = atomic.get();
         s->atomics.push_back(std::move(atomic));
     }
@@ -526,8 +527,8 @@ RpClump* RpClumpStreamRead(RwStream* stream) {
 
 RpAtomic* GetFirstAtomic(RpClump* clump) { return clump ? clump->firstAtomic : nullptr; }
 
-int gtasa_atomic_mesh(const void* atomic, const float** vertices, int* vertexCount,
-                      const float** uvs, const uint16_t** triangles, int* triangleCount) {
+int gtasa_atomic_mesh(const void* atomic, const float** vertices, int* vertexCount, const float** uvs,
+                      const uint16_t** triangles, int* triangleCount) {
     const RpAtomic* a = (const RpAtomic*)atomic;
     const RpGeometry* g = a ? a->geometry : nullptr;
     if (!g) return 0;

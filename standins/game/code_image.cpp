@@ -70,7 +70,7 @@ extern "C" int gtasa_install_hook(uintptr_t target, void* replacement, void** or
 }
 
 extern "C" uint32_t gtasa_run_init3(void* arg) {
-    uint32_t (*routine)(void*) = (uint32_t (*)(void*))game_slot_get(GAME_SLOT_INIT3);
+    uint32_t (*routine)(void*) = (uint32_t(*)(void*))game_slot_get(GAME_SLOT_INIT3);
     return routine ? routine(arg) : 0;
 }
 
@@ -80,7 +80,7 @@ extern "C" void gtasa_run_clouds(void) {
 }
 
 extern "C" uint32_t gtasa_run_pass_time(uint32_t amount) {
-    uint32_t (*routine)(uint32_t) = (uint32_t (*)(uint32_t))game_slot_get(GAME_SLOT_PASS_TIME);
+    uint32_t (*routine)(uint32_t) = (uint32_t(*)(uint32_t))game_slot_get(GAME_SLOT_PASS_TIME);
     return routine ? routine(amount) : 0;
 }
 

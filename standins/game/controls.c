@@ -13,7 +13,7 @@
 #include "gtasa_controls.h"
 #include "standin/qrv.h"
 
-#define CONTROL_STUB(name) \
+#define CONTROL_STUB(name)                                        \
     __attribute__((visibility("hidden"))) void* game_slot_##name; \
     JUMP_STUB_HIDDEN(name, game_slot_##name);
 

@@ -53,7 +53,7 @@ struct RwTexture {
     int32_t refCount;           // 0x54
     // stand-in: the decoded PNG
     int width, height;
-    uint8_t* pixels;            // RGBA8, width*height*4 bytes
+    uint8_t* pixels;  // RGBA8, width*height*4 bytes
 };
 
 struct RpMaterial {
@@ -64,32 +64,32 @@ struct RpMaterial {
 
 // One mesh of a geometry's Bin Mesh: the vertex indices drawn with one material.
 struct GameMesh {
-    int32_t material;          // index into the geometry's material list
+    int32_t material;  // index into the geometry's material list
     int32_t numIndices;
-    const uint16_t* indices;   // a triangle list or one triangle strip
+    const uint16_t* indices;  // a triangle list or one triangle strip
 };
 
 struct RpGeometry {
     uint32_t pad0;
     uint32_t pad1;
-    uint32_t flags;              // 0x08
-    int32_t numTriangles;        // 0x0C
-    int32_t numVertices;         // 0x10
-    int32_t numMorphTargets;     // 0x14
-    int32_t numTexCoordSets;     // 0x18
-    uint32_t pad2;               // 0x1C
-    RpMaterial** materials;      // 0x20: the material list's array
-    int32_t numMaterials;        // 0x24
+    uint32_t flags;           // 0x08
+    int32_t numTriangles;     // 0x0C
+    int32_t numVertices;      // 0x10
+    int32_t numMorphTargets;  // 0x14
+    int32_t numTexCoordSets;  // 0x18
+    uint32_t pad2;            // 0x1C
+    RpMaterial** materials;   // 0x20: the material list's array
+    int32_t numMaterials;     // 0x24
     // stand-in: the first morph target and the mesh
-    float sphere[4];             // centre x, y, z and radius
-    float* vertices;             // x, y, z per vertex
-    float* normals;              // null without normals
-    float* uvs;                  // u, v per vertex of the first set; null without
-    uint8_t* prelit;             // r, g, b, a per vertex; null without
-    uint16_t* triangles;         // v0, v1, v2 per triangle (in-memory order)
-    uint16_t* triangleMaterials; // material index per triangle
+    float sphere[4];              // centre x, y, z and radius
+    float* vertices;              // x, y, z per vertex
+    float* normals;               // null without normals
+    float* uvs;                   // u, v per vertex of the first set; null without
+    uint8_t* prelit;              // r, g, b, a per vertex; null without
+    uint16_t* triangles;          // v0, v1, v2 per triangle (in-memory order)
+    uint16_t* triangleMaterials;  // material index per triangle
     // stand-in: the Bin Mesh of the geometry's extension; numMeshes is -1 without one
-    uint32_t meshFlags;          // 0 triangle lists, 1 triangle strips
+    uint32_t meshFlags;  // 0 triangle lists, 1 triangle strips
     int32_t numMeshes;
     const GameMesh* meshes;
 };
@@ -100,18 +100,18 @@ typedef RpAtomic* (*RpAtomicCallBackRender)(RpAtomic* atomic);
 struct RpClump;
 
 struct RpAtomic {
-    uint8_t type;                           // 0x00
+    uint8_t type;  // 0x00
     uint8_t pad0[3];
-    RwFrame* frame;                         // 0x04
+    RwFrame* frame;  // 0x04
     uint8_t pad1[0x10];
-    RpGeometry* geometry;                   // 0x18
-    float sphereCentre[3];                  // 0x1C
-    float boundingRadius;                   // 0x28
+    RpGeometry* geometry;   // 0x18
+    float sphereCentre[3];  // 0x1C
+    float boundingRadius;   // 0x28
     uint8_t pad2[0x1C];
     RpAtomicCallBackRender renderCallBack;  // 0x48
     RpClump* clump;
     uint32_t flags;
-    RpAtomic* next;                         // next atomic of the clump
+    RpAtomic* next;  // next atomic of the clump
 };
 
 struct RpClump {
@@ -131,14 +131,14 @@ struct RwCamera {
 };
 
 struct CCamera {
-    void* vtable;               // 0x00
-    RwV3d placementPos;         // 0x04
-    float heading;              // 0x10
-    CMatrix* matrix;            // 0x14
+    void* vtable;        // 0x00
+    RwV3d placementPos;  // 0x04
+    float heading;       // 0x10
+    CMatrix* matrix;     // 0x14
     uint8_t pad0[0x8D8 - 0x18];
-    RwCamera* rwCamera;         // 0x8D8
+    RwCamera* rwCamera;  // 0x8D8
     uint8_t pad1[0xB84 - 0x8DC];
-    float gateValue;            // 0xB84
+    float gateValue;  // 0xB84
     uint8_t pad2[0x100];
 };
 
@@ -314,8 +314,7 @@ struct RwStream {
 };
 
 RwStream* RwStreamOpen(RwStreamType type, RwStreamAccessType access, const void* name);
-int RwStreamFindChunk(RwStream* stream, unsigned int type, unsigned int* length,
-                      unsigned int* version);
+int RwStreamFindChunk(RwStream* stream, unsigned int type, unsigned int* length, unsigned int* version);
 int RwStreamClose(RwStream* stream, void* data);
 RpClump* RpClumpStreamRead(RwStream* stream);
 RpAtomic* GetFirstAtomic(RpClump* clump);
@@ -332,8 +331,7 @@ enum TextureDatabaseFormat {
 // Only the static members are the game's interface; a database's contents are texdb.cpp's.
 class TextureDatabaseRuntime {
 public:
-    static TextureDatabaseRuntime* Load(const char* name, bool fullyLoad,
-                                        TextureDatabaseFormat format);
+    static TextureDatabaseRuntime* Load(const char* name, bool fullyLoad, TextureDatabaseFormat format);
     static void Register(TextureDatabaseRuntime* database);
     static void Unregister(TextureDatabaseRuntime* database);
     static RwTexture* GetTexture(const char* name);

@@ -11,9 +11,7 @@ char resolvedPath[2 * sizeof(filesFolder) + 2];
 
 }  // namespace
 
-void gtasa_set_files_folder(const char* path) {
-    snprintf(filesFolder, sizeof(filesFolder), "%s", path ? path : ".");
-}
+void gtasa_set_files_folder(const char* path) { snprintf(filesFolder, sizeof(filesFolder), "%s", path ? path : "."); }
 
 const char* game_file_path(const char* relative) {
     snprintf(resolvedPath, sizeof(resolvedPath), "%s/%s", filesFolder, relative ? relative : "");

@@ -58,10 +58,10 @@ Affine multiply(const Affine& a, const Affine& b) {
 void combine(RwFrame* frame, const Affine& t, RwOpCombineType type) {
     Affine old = from_matrix(frame->modelling);
     switch (type) {
-        case rwCOMBINEREPLACE: to_matrix(t, &frame->modelling); break;
-        case rwCOMBINEPRECONCAT: to_matrix(multiply(t, old), &frame->modelling); break;
-        case rwCOMBINEPOSTCONCAT: to_matrix(multiply(old, t), &frame->modelling); break;
-        default: break;  // not a combine type: the frame stays as it was
+    case rwCOMBINEREPLACE: to_matrix(t, &frame->modelling); break;
+    case rwCOMBINEPRECONCAT: to_matrix(multiply(t, old), &frame->modelling); break;
+    case rwCOMBINEPOSTCONCAT: to_matrix(multiply(old, t), &frame->modelling); break;
+    default: break;  // not a combine type: the frame stays as it was
     }
 }
 
@@ -144,9 +144,15 @@ RwFrame* RwFrameRotate(RwFrame* frame, const RwV3d* axis, float angle, RwOpCombi
     double t = 1.0 - c;
     // Row i is the image of the i-th unit vector: right-handed, so +90 about Z takes X to Y.
     Affine r = identity();
-    r.m[0][0] = c + x * x * t;     r.m[0][1] = x * y * t + z * s; r.m[0][2] = x * z * t - y * s;
-    r.m[1][0] = x * y * t - z * s; r.m[1][1] = c + y * y * t;     r.m[1][2] = y * z * t + x * s;
-    r.m[2][0] = x * z * t + y * s; r.m[2][1] = y * z * t - x * s; r.m[2][2] = c + z * z * t;
+    r.m[0][0] = c + x * x * t;
+    r.m[0][1] = x * y * t + z * s;
+    r.m[0][2] = x * z * t - y * s;
+    r.m[1][0] = x * y * t - z * s;
+    r.m[1][1] = c + y * y * t;
+    r.m[1][2] = y * z * t + x * s;
+    r.m[2][0] = x * z * t + y * s;
+    r.m[2][1] = y * z * t - x * s;
+    r.m[2][2] = c + z * z * t;
     combine(frame, r, combineType);
     return frame;
 }

@@ -71,8 +71,7 @@ RwStream* RwStreamOpen(RwStreamType type, RwStreamAccessType access, const void*
     const char* fileName = type == rwSTREAMFILENAME && name ? (const char*)name : "";
     RwStream* stream = nullptr;
     std::vector<uint8_t> bytes;
-    if (type == rwSTREAMFILENAME && access == rwSTREAMREAD && name &&
-        ReadFile(game_file_path(fileName), &bytes)) {
+    if (type == rwSTREAMFILENAME && access == rwSTREAMREAD && name && ReadFile(game_file_path(fileName), &bytes)) {
         stream = (RwStream*)calloc(1, sizeof(RwStream));
         // One byte more, so an empty file still has a buffer of its own.
         stream->data = (uint8_t*)malloc(bytes.size() + 1);
@@ -86,8 +85,7 @@ RwStream* RwStreamOpen(RwStreamType type, RwStreamAccessType access, const void*
     return stream;
 }
 
-int RwStreamFindChunk(RwStream* stream, unsigned int type, unsigned int* length,
-                      unsigned int* version) {
+int RwStreamFindChunk(RwStream* stream, unsigned int type, unsigned int* length, unsigned int* version) {
     int found = game_stream_find_chunk(stream, type, length, version);
     GtasaEvent* event = game_record(GE_STREAM, "findchunk");
     event->a = (intptr_t)type;

@@ -55,8 +55,7 @@ bool HasPngExtension(const char* file, size_t* stemLength) {
     return true;
 }
 
-std::unique_ptr<RwTexture> MakeTexture(const std::string& stem, const std::string& path,
-                                       Database* database) {
+std::unique_ptr<RwTexture> MakeTexture(const std::string& stem, const std::string& path, Database* database) {
     std::unique_ptr<RwTexture> texture(new RwTexture());
     memset(texture.get(), 0, sizeof(RwTexture));
     texture->dict = database;
@@ -89,8 +88,7 @@ RwTexture* Find(const char* name) {
 
 RwTexture* game_texture_find(const char* name) { return Find(name); }
 
-TextureDatabaseRuntime* TextureDatabaseRuntime::Load(const char* name, bool fullyLoad,
-                                                     TextureDatabaseFormat format) {
+TextureDatabaseRuntime* TextureDatabaseRuntime::Load(const char* name, bool fullyLoad, TextureDatabaseFormat format) {
     Database* result = nullptr;
     std::string folder;
     if (name) folder = game_file_path((std::string("texdb/") + name).c_str());
@@ -148,9 +146,7 @@ RwTexture* TextureDatabaseRuntime::GetTexture(const char* name) {
     return texture;
 }
 
-const char* gtasa_texture_name(const void* texture) {
-    return texture ? ((const RwTexture*)texture)->name : "";
-}
+const char* gtasa_texture_name(const void* texture) { return texture ? ((const RwTexture*)texture)->name : ""; }
 
 const uint8_t* gtasa_texture_pixels(const void* texture, int* width, int* height) {
     const RwTexture* t = (const RwTexture*)texture;

@@ -27,10 +27,9 @@ const char kGameLibrary[] = "libGTASA.so";
 
 std::deque<QrvCall> g_calls;  // a deque: records stay in place while more are added
 
-
 // Starts a record; the caller completes it with the result.
-QrvCall& Record(const char* op, const char* s0 = nullptr, const char* s1 = nullptr,
-                const char* s2 = nullptr, uintptr_t a0 = 0, uintptr_t a1 = 0, uintptr_t a2 = 0) {
+QrvCall& Record(const char* op, const char* s0 = nullptr, const char* s1 = nullptr, const char* s2 = nullptr,
+                uintptr_t a0 = 0, uintptr_t a1 = 0, uintptr_t a2 = 0) {
     QrvCall call{};
     call.seq = standin_seq_next();
     CopyCut(call.op, sizeof call.op, op);
@@ -151,18 +150,18 @@ public:
     QRV_FORBIDDEN("QRVInterface", 1)
     QRV_FORBIDDEN("QRVInterface", 2)
     QRV_FORBIDDEN("QRVInterface", 3)
-    virtual uintptr_t FindLibraryBase(const char* lib);                                // [4]
-    virtual uintptr_t ResolveSymbol(void* handle, const char* sym);                    // [5]
+    virtual uintptr_t FindLibraryBase(const char* lib);              // [4]
+    virtual uintptr_t ResolveSymbol(void* handle, const char* sym);  // [5]
     QRV_FORBIDDEN("QRVInterface", 6)
     virtual bool InstallHook(uintptr_t target, uintptr_t replacement, void** original);  // [7]
     QRV_FORBIDDEN("QRVInterface", 8)
     QRV_FORBIDDEN("QRVInterface", 9)
     QRV_FORBIDDEN("QRVInterface", 10)
     QRV_FORBIDDEN("QRVInterface", 11)
-    virtual bool WriteBranch(uintptr_t from, uintptr_t to);                            // [12]
-    virtual bool WriteReturn(uintptr_t fn);                                            // [13]
+    virtual bool WriteBranch(uintptr_t from, uintptr_t to);  // [12]
+    virtual bool WriteReturn(uintptr_t fn);                  // [13]
     QRV_FORBIDDEN("QRVInterface", 14)
-    virtual const char* GetFilesFolder();                                              // [15]
+    virtual const char* GetFilesFolder();  // [15]
     QRV_FORBIDDEN("QRVInterface", 16)
     QRV_FORBIDDEN("QRVInterface", 17)
     QRV_FORBIDDEN("QRVInterface", 18)
@@ -175,7 +174,7 @@ public:
     QRV_FORBIDDEN("QRVInterface", 25)
     QRV_FORBIDDEN("QRVInterface", 26)
     QRV_FORBIDDEN("QRVInterface", 27)
-    virtual void* OpenLibraryHandle(const char* lib);                                  // [28]
+    virtual void* OpenLibraryHandle(const char* lib);  // [28]
     QRV_FORBIDDEN("QRVInterface", 29)
     QRV_FORBIDDEN("QRVInterface", 30)
     QRV_FORBIDDEN("QRVInterface", 31)
@@ -204,8 +203,7 @@ uintptr_t LoaderInterface::ResolveSymbol(void* handle, const char* sym) {
 
 bool LoaderInterface::InstallHook(uintptr_t target, uintptr_t replacement, void** original) {
     QrvCall& call = Record("InstallHook", nullptr, nullptr, nullptr, target, replacement, Addr(original));
-    bool ok = LoadGame() && g_installHook &&
-              g_installHook(target, reinterpret_cast<void*>(replacement), original) != 0;
+    bool ok = LoadGame() && g_installHook && g_installHook(target, reinterpret_cast<void*>(replacement), original) != 0;
     call.result = ok;
     return ok;
 }
@@ -242,10 +240,10 @@ void* LoaderInterface::OpenLibraryHandle(const char* lib) {
 
 class ConfigInterface {
 public:
-    virtual uint32_t CreateStore();                                                        // [0]
-    virtual void LoadStore(uint32_t h, const char* name);                                  // [1]
-    virtual void SaveStore(uint32_t h, const char* name);                                  // [2]
-    virtual const char* ReadValue(uint32_t h, const char* section, const char* key);       // [3]
+    virtual uint32_t CreateStore();                                                                // [0]
+    virtual void LoadStore(uint32_t h, const char* name);                                          // [1]
+    virtual void SaveStore(uint32_t h, const char* name);                                          // [2]
+    virtual const char* ReadValue(uint32_t h, const char* section, const char* key);               // [3]
     virtual void WriteValue(uint32_t h, const char* section, const char* key, const char* value);  // [4]
     QRV_FORBIDDEN("QRVConfig", 5)
     QRV_FORBIDDEN("QRVConfig", 6)
@@ -316,8 +314,10 @@ void* GetInterface(const char* name) {
     QrvCall& call = Record("GetInterface", name);
     void* result = nullptr;
     if (name && !g_missingInterfaces.count(name)) {
-        if (strcmp(name, "QRVInterface") == 0) result = &g_loaderInterface;
-        else if (strcmp(name, "QRVConfig") == 0) result = &g_configInterface;
+        if (strcmp(name, "QRVInterface") == 0)
+            result = &g_loaderInterface;
+        else if (strcmp(name, "QRVConfig") == 0)
+            result = &g_configInterface;
     }
     call.result = Addr(result);
     return result;

@@ -1,9 +1,9 @@
 // INI stores of the stand-in settings service.
 #include "settings_store.h"
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace {
 
@@ -80,8 +80,10 @@ bool IniStore::Save(const std::string& path) const {
     size_t done = 0;
     while (ok && done < text.size()) {
         ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) ok = false;
-        else done += static_cast<size_t>(n);
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<size_t>(n);
     }
     if (fsync(fd) != 0) ok = false;
     if (close(fd) != 0) ok = false;
@@ -92,8 +94,7 @@ bool IniStore::Save(const std::string& path) const {
 
 const char* IniStore::Read(const std::string& section, const std::string& key) const {
     for (const Line& line : lines_)
-        if (line.kind == Line::Key && line.section == section && line.key == key)
-            return line.value.c_str();
+        if (line.kind == Line::Key && line.section == section && line.key == key) return line.value.c_str();
     return nullptr;
 }
 

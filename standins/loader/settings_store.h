@@ -27,7 +27,7 @@ private:
         std::string section;  // Section: its name; Key: the section the key lies in
         std::string key;
         std::string value;
-        bool changed;         // a Key whose value was written: written back as "Key = Value"
+        bool changed;  // a Key whose value was written: written back as "Key = Value"
     };
     // A list, not a vector: lines never move, so value pointers handed out stay valid.
     std::list<Line> lines_;

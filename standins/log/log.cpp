@@ -1,8 +1,8 @@
 // liblog.so: the stand-in Android log. Records each message with its priority and tag, and, for
 // the simulator, prints it. Also owns the one sequence counter shared by every stand-in, so that
 // events of the loader, the game and the log can be put in the order they happened.
-#include "common/copy_cut.h"
 #include "standin/log.h"
+#include "common/copy_cut.h"
 
 #include <atomic>
 #include <cstdio>
@@ -15,7 +15,6 @@ std::atomic<int> g_seq{0};
 // A deque keeps the records in place while more are added, so pointers handed out stay valid.
 std::deque<StandinLogLine> g_lines;
 bool g_echo = false;
-
 
 }  // namespace
 

@@ -39,7 +39,8 @@ TEST(DomeTool, DefaultsWriteTheSampleDome) {
     Result r = RunDome({"skybox.dff"}, dir.path());
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(Slurp(dir / "skybox.dff") == Slurp(std::string(CELESTROVA_SOURCE_DIR) + "/assets/files/texdb/celestrova/skybox.dff"))
+    EXPECT_TRUE(Slurp(dir / "skybox.dff") ==
+                Slurp(std::string(CELESTROVA_SOURCE_DIR) + "/assets/files/texdb/celestrova/skybox.dff"))
         << "the sample dome is the tool's default";
     EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"skybox.dff"}) << "no temporary file is left";
     // 48 segments, 24 rings: 25 rings of 49 vertices; 47 triangles a segment (one at the top).
@@ -113,20 +114,54 @@ TEST_P(DomeShapes, ReadBackAsChosen) {
 // Vertices (rings + 1) x (segments + 1); triangles two a quad, one where a ring is a pole.
 INSTANTIATE_TEST_SUITE_P(
     DomeTool, DomeShapes,
-    testing::Values(
-        Shape{"the default hemisphere", {}, 25 * 49, 48 * 47, 0.0f, 1.0f, 1.0f, 1.0f, "skybox"},
-        // The lower edge 30 degrees down: z = -sin 30.
-        Shape{"down to 30 below", {"--segments", "12", "--rings", "6", "--below", "30"}, 7 * 13, 12 * 11, -0.5f, 1.0f,
-              1.0f, 1.0f, "skybox"},
-        Shape{"a whole sphere", {"--segments", "16", "--rings", "8", "--below", "90"}, 9 * 17, 16 * 14, -1.0f, 1.0f,
-              1.0f, 1.0f, "skybox"},
-        Shape{"flattened", {"--segments", "8", "--rings", "4", "--ratio", "0.5"}, 5 * 9, 8 * 7, 0.0f, 0.5f, 1.0f, 1.0f,
-              "skybox"},
-        // Twice as tall as wide, ten across: the top at 20 decides the sphere.
-        Shape{"tall and large", {"--segments", "8", "--rings", "4", "--ratio", "2", "--radius", "10"}, 5 * 9, 8 * 7,
-              0.0f, 20.0f, 20.0f, 1.0f, "skybox"},
-        Shape{"three turns of its own texture", {"--segments", "8", "--rings", "4", "--wraps", "3", "--texture", "clouds_1"},
-              5 * 9, 8 * 7, 0.0f, 1.0f, 1.0f, 3.0f, "clouds_1"}),
+    testing::Values(Shape{"the default hemisphere", {}, 25 * 49, 48 * 47, 0.0f, 1.0f, 1.0f, 1.0f, "skybox"},
+                    // The lower edge 30 degrees down: z = -sin 30.
+                    Shape{"down to 30 below",
+                          {"--segments", "12", "--rings", "6", "--below", "30"},
+                          7 * 13,
+                          12 * 11,
+                          -0.5f,
+                          1.0f,
+                          1.0f,
+                          1.0f,
+                          "skybox"},
+                    Shape{"a whole sphere",
+                          {"--segments", "16", "--rings", "8", "--below", "90"},
+                          9 * 17,
+                          16 * 14,
+                          -1.0f,
+                          1.0f,
+                          1.0f,
+                          1.0f,
+                          "skybox"},
+                    Shape{"flattened",
+                          {"--segments", "8", "--rings", "4", "--ratio", "0.5"},
+                          5 * 9,
+                          8 * 7,
+                          0.0f,
+                          0.5f,
+                          1.0f,
+                          1.0f,
+                          "skybox"},
+                    // Twice as tall as wide, ten across: the top at 20 decides the sphere.
+                    Shape{"tall and large",
+                          {"--segments", "8", "--rings", "4", "--ratio", "2", "--radius", "10"},
+                          5 * 9,
+                          8 * 7,
+                          0.0f,
+                          20.0f,
+                          20.0f,
+                          1.0f,
+                          "skybox"},
+                    Shape{"three turns of its own texture",
+                          {"--segments", "8", "--rings", "4", "--wraps", "3", "--texture", "clouds_1"},
+                          5 * 9,
+                          8 * 7,
+                          0.0f,
+                          1.0f,
+                          1.0f,
+                          3.0f,
+                          "clouds_1"}),
     [](const testing::TestParamInfo<Shape>& info) {
         std::string n;
         for (const char* p = info.param.what; *p; p++) n += isalnum((unsigned char)*p) ? *p : '_';
@@ -172,34 +207,33 @@ TEST_P(DomeRefusals, IsOneLineAndNothingWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     DomeTool, DomeRefusals,
-    testing::Values(
-        Refusal{"no output name", {}, "OUT is required"},
-        Refusal{"two output names", {"a.dff", "b.dff"}, "b.dff"},
-        Refusal{"unknown option", {"--colour", "d.dff"}, "--colour"},
-        Refusal{"segments not a number", {"--segments", "many", "d.dff"}, "--segments"},
-        Refusal{"too few segments", {"--segments", "3", "d.dff"}, "at least 4 segments"},
-        Refusal{"no rings", {"--rings", "0", "d.dff"}, "at least 1 ring"},
-        Refusal{"above the horizon", {"--below", "-1", "d.dff"}, "0 to 90 degrees below"},
-        Refusal{"below the bottom", {"--below", "91", "d.dff"}, "0 to 90 degrees below"},
-        Refusal{"below not a number", {"--below", "nan", "d.dff"}, "0 to 90 degrees below"},
-        Refusal{"a sphere of one ring", {"--below", "90", "--rings", "1", "d.dff"}, "at least 2 rings"},
-        Refusal{"no wrap", {"--wraps", "0", "d.dff"}, "1 to 48 times"},
-        Refusal{"more wraps than segments", {"--wraps", "49", "d.dff"}, "1 to 48 times"},
-        Refusal{"flat", {"--ratio", "0", "d.dff"}, "above 0 and at most 10"},
-        Refusal{"a tower", {"--ratio", "11", "d.dff"}, "above 0 and at most 10"},
-        Refusal{"ratio infinite", {"--ratio", "inf", "d.dff"}, "above 0 and at most 10"},
-        Refusal{"radius zero", {"--radius", "0", "d.dff"}, "radius must be"},
-        Refusal{"radius negative", {"--radius", "-2", "d.dff"}, "radius must be"},
-        Refusal{"radius not a number", {"--radius", "nan", "d.dff"}, "radius must be"},
-        Refusal{"radius too large", {"--radius", "1e7", "d.dff"}, "radius must be"},
-        Refusal{"empty texture name", {"--texture", "", "d.dff"}, "1 to 31 characters, not 0"},
-        Refusal{"texture name of 32", {"--texture", "abcdefghijklmnopqrstuvwxyz012345", "d.dff"}, "not 32"},
-        Refusal{"texture name with a blank", {"--texture", "sky blue", "d.dff"}, "without blanks"},
-        // 301 x 301 = 90601 vertices: more than 16-bit indices reach.
-        Refusal{"too many vertices", {"--segments", "300", "--rings", "300", "d.dff"}, "90601 vertices"},
-        Refusal{"rings past counting", {"--rings", "2147483647", "d.dff"}, "105226698752 vertices"},
-        Refusal{"folder missing", {"nowhere/d.dff"}, "cannot write into nowhere/"},
-        Refusal{"target a folder", {"sub"}, "sub is a folder"}),
+    testing::Values(Refusal{"no output name", {}, "OUT is required"},
+                    Refusal{"two output names", {"a.dff", "b.dff"}, "b.dff"},
+                    Refusal{"unknown option", {"--colour", "d.dff"}, "--colour"},
+                    Refusal{"segments not a number", {"--segments", "many", "d.dff"}, "--segments"},
+                    Refusal{"too few segments", {"--segments", "3", "d.dff"}, "at least 4 segments"},
+                    Refusal{"no rings", {"--rings", "0", "d.dff"}, "at least 1 ring"},
+                    Refusal{"above the horizon", {"--below", "-1", "d.dff"}, "0 to 90 degrees below"},
+                    Refusal{"below the bottom", {"--below", "91", "d.dff"}, "0 to 90 degrees below"},
+                    Refusal{"below not a number", {"--below", "nan", "d.dff"}, "0 to 90 degrees below"},
+                    Refusal{"a sphere of one ring", {"--below", "90", "--rings", "1", "d.dff"}, "at least 2 rings"},
+                    Refusal{"no wrap", {"--wraps", "0", "d.dff"}, "1 to 48 times"},
+                    Refusal{"more wraps than segments", {"--wraps", "49", "d.dff"}, "1 to 48 times"},
+                    Refusal{"flat", {"--ratio", "0", "d.dff"}, "above 0 and at most 10"},
+                    Refusal{"a tower", {"--ratio", "11", "d.dff"}, "above 0 and at most 10"},
+                    Refusal{"ratio infinite", {"--ratio", "inf", "d.dff"}, "above 0 and at most 10"},
+                    Refusal{"radius zero", {"--radius", "0", "d.dff"}, "radius must be"},
+                    Refusal{"radius negative", {"--radius", "-2", "d.dff"}, "radius must be"},
+                    Refusal{"radius not a number", {"--radius", "nan", "d.dff"}, "radius must be"},
+                    Refusal{"radius too large", {"--radius", "1e7", "d.dff"}, "radius must be"},
+                    Refusal{"empty texture name", {"--texture", "", "d.dff"}, "1 to 31 characters, not 0"},
+                    Refusal{"texture name of 32", {"--texture", "abcdefghijklmnopqrstuvwxyz012345", "d.dff"}, "not 32"},
+                    Refusal{"texture name with a blank", {"--texture", "sky blue", "d.dff"}, "without blanks"},
+                    // 301 x 301 = 90601 vertices: more than 16-bit indices reach.
+                    Refusal{"too many vertices", {"--segments", "300", "--rings", "300", "d.dff"}, "90601 vertices"},
+                    Refusal{"rings past counting", {"--rings", "2147483647", "d.dff"}, "105226698752 vertices"},
+                    Refusal{"folder missing", {"nowhere/d.dff"}, "cannot write into nowhere/"},
+                    Refusal{"target a folder", {"sub"}, "sub is a folder"}),
     [](const testing::TestParamInfo<Refusal>& info) {
         std::string n;
         for (const char* p = info.param.what; *p; p++) n += isalnum((unsigned char)*p) ? *p : '_';

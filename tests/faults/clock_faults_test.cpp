@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
-#include "session.h"
 #include "module_layouts.h"
+#include "session.h"
 
 namespace {
 

@@ -38,9 +38,7 @@ std::string Garbage(size_t size, uint32_t seed) {
 
 SkyboxSlot** Slots(ModuleHarness& h) { return &h.Global<SkyboxSlot*>("aSkyboxes"); }
 
-std::string TextureOf(const SkyboxSlot* slot) {
-    return slot->texture ? gtasa_texture_name(slot->texture) : "";
-}
+std::string TextureOf(const SkyboxSlot* slot) { return slot->texture ? gtasa_texture_name(slot->texture) : ""; }
 
 int Count(int kind, const char* name) { return static_cast<int>(ModuleHarness::Events(kind, name).size()); }
 
@@ -138,7 +136,8 @@ TEST_F(ModelFaults, AGeometryWithoutMaterialsIsNotDrawn) {
     if (Count(GE_RENDER_STATE, nullptr) > 0) {
         EXPECT_EQ(gtasa_render_state(14), 0);
         EXPECT_EQ(gtasa_render_state(16), 1);
-        EXPECT_EQ(gtasa_render_state(17), static_cast<int>(reinterpret_cast<intptr_t>(&h.Global<float>("gameDefaultFogDensity"))));
+        EXPECT_EQ(gtasa_render_state(17),
+                  static_cast<int>(reinterpret_cast<intptr_t>(&h.Global<float>("gameDefaultFogDensity"))));
     }
 }
 
@@ -193,8 +192,11 @@ const ManifestFault kManifestFaults[] = {
     {"BinaryGarbage", true, Garbage(64 * 1024, 0x2545F491u), {}, true},
     {"BinaryGarbageInsideTheSection", true, "skytexs\n0, day\n" + Garbage(4096, 7u), {{0, "day"}}, false},
     {"OneMegabyteLine", true, "skytexs\n" + kMegabyte + "\n8, rain\nend\n", {{8, "rain"}}, true},
-    {"OneMegabyteLastLineWithoutNewline", true, "skytexs\n20, stars\n" + std::string(1 << 20, '7'),
-     {{20, "stars"}}, true},
+    {"OneMegabyteLastLineWithoutNewline",
+     true,
+     "skytexs\n20, stars\n" + std::string(1 << 20, '7'),
+     {{20, "stars"}},
+     true},
     {"OneMegabyteName", true, "skytexs\n3, " + kMegabyte + "\n8, rain\nend\n", {{8, "rain"}}, true},
 };
 
@@ -241,13 +243,13 @@ struct Tunable {
     enum { kFloat, kInt, kBool } kind;
 };
 const Tunable kTunables[] = {
-    {"skyboxDrawAfter", 1, Tunable::kBool},        {"skyboxFogType", 2, Tunable::kInt},
-    {"fogDensityDefault", 0.0012f, Tunable::kFloat}, {"cloudsRotationSpeed", 0.002f, Tunable::kFloat},
+    {"skyboxDrawAfter", 1, Tunable::kBool},           {"skyboxFogType", 2, Tunable::kInt},
+    {"fogDensityDefault", 0.0012f, Tunable::kFloat},  {"cloudsRotationSpeed", 0.002f, Tunable::kFloat},
     {"starsRotationSpeed", 0.0002f, Tunable::kFloat}, {"skyboxSizeXY", 0.4f, Tunable::kFloat},
-    {"skyboxSizeZ", 0.4f, Tunable::kFloat},        {"cloudsMultBrightness", 0.4f, Tunable::kFloat},
-    {"cloudsNightDarkLimit", 0.8f, Tunable::kFloat}, {"cloudsMinBrightness", 0.05f, Tunable::kFloat},
-    {"cloudsMultSunrise", 2.5f, Tunable::kFloat},   {"cloudsCityOrange", 1.0f, Tunable::kFloat},
-    {"starsCityAlphaRemove", 0.8f, Tunable::kFloat}, {"windStrengthAffectsRotation", 1, Tunable::kBool},
+    {"skyboxSizeZ", 0.4f, Tunable::kFloat},           {"cloudsMultBrightness", 0.4f, Tunable::kFloat},
+    {"cloudsNightDarkLimit", 0.8f, Tunable::kFloat},  {"cloudsMinBrightness", 0.05f, Tunable::kFloat},
+    {"cloudsMultSunrise", 2.5f, Tunable::kFloat},     {"cloudsCityOrange", 1.0f, Tunable::kFloat},
+    {"starsCityAlphaRemove", 0.8f, Tunable::kFloat},  {"windStrengthAffectsRotation", 1, Tunable::kBool},
     {"windRotScale", 0.006f, Tunable::kFloat},
 };
 

@@ -38,7 +38,7 @@ struct Session {
     std::vector<Seen> routines;  // the game's own routines and cloud parts, in order
     int draws;                   // atomic draws
     int renderStates;
-    int otherEvents;             // streams, databases, frames, lighting
+    int otherEvents;  // streams, databases, frames, lighting
 };
 
 // Runs the third stage, a day frame, a night frame at weather 8, and passes time with the camera

@@ -21,12 +21,10 @@ namespace {
 using faults::RunSession;
 using faults::Session;
 
-
-
 struct StartupFault {
     std::string name;
     void (*apply)(const char* symbol);
-    const char* symbol;    // for a missing symbol
+    const char* symbol;      // for a missing symbol
     const char* errorNames;  // what the one error line names; null: no line at all
 };
 
@@ -39,12 +37,11 @@ std::vector<StartupFault> StartupFaults() {
         faults.push_back({std::string("Missing") + (symbol[0] == '_' ? symbol + 1 : symbol),
                           [](const char* s) { qrv_fault_symbol_missing(s); }, symbol, symbol});
     }
-    faults.push_back({"LibraryBaseZero", [](const char*) { qrv_fault_library_base_zero(1); }, nullptr,
-                      "libGTASA.so"});
-    faults.push_back({"LibraryHandleNull", [](const char*) { qrv_fault_library_handle_null(1); }, nullptr,
-                      "libGTASA.so"});
-    faults.push_back({"LoaderInterfaceMissing", [](const char*) { qrv_fault_interface_missing("QRVInterface"); },
-                      nullptr, nullptr});
+    faults.push_back({"LibraryBaseZero", [](const char*) { qrv_fault_library_base_zero(1); }, nullptr, "libGTASA.so"});
+    faults.push_back(
+        {"LibraryHandleNull", [](const char*) { qrv_fault_library_handle_null(1); }, nullptr, "libGTASA.so"});
+    faults.push_back(
+        {"LoaderInterfaceMissing", [](const char*) { qrv_fault_interface_missing("QRVInterface"); }, nullptr, nullptr});
     return faults;
 }
 

@@ -47,8 +47,7 @@ class IdentityTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(h.Open()); }
     // Runs the module's constructor on a buffer filled with `fill`.
-    RecordView Make(const char* id, const char* name, const char* version, const char* author,
-                    unsigned char fill = 0) {
+    RecordView Make(const char* id, const char* name, const char* version, const char* author, unsigned char fill = 0) {
         memset(buffer, fill, sizeof buffer);
         sdk::ConstructModInfo(buffer, id, name, version, author);
         return RecordView{buffer};

@@ -13,8 +13,6 @@
 
 namespace {
 
-
-
 // Every tweak on, so that a patch in an unbound game would show.
 const char kAllTweaksOn[] =
     "[Game tweaks]\nNoLowClouds = 1\nNoHorizonClouds = 1\nNoVolumetricClouds = 1\nNoVanillaStars = 1\n";
@@ -148,8 +146,8 @@ TEST_F(StartupTest, WithoutTheLoaderInterfaceTheEntriesDoNothing) {
     ASSERT_TRUE(h.LoadAll());  // no crash
 
     EXPECT_EQ(h.Global<void*>("qrv"), nullptr);
-    for (const char* op : {"FindLibraryBase", "OpenLibraryHandle", "ResolveSymbol", "GetFilesFolder",
-                           "ReadValue", "WriteValue", "SaveStore"})
+    for (const char* op : {"FindLibraryBase", "OpenLibraryHandle", "ResolveSymbol", "GetFilesFolder", "ReadValue",
+                           "WriteValue", "SaveStore"})
         EXPECT_EQ(h.CallCount(op), 0) << op;
     ExpectNoHookOrPatch();
     EXPECT_EQ(h.Global<uintptr_t>("pGTASA"), 0u);
@@ -198,7 +196,9 @@ TEST_P(LibraryMissingTest, NoLookupNoHookNoPatchAndOneErrorLine) {
 INSTANTIATE_TEST_SUITE_P(Faults, LibraryMissingTest,
                          ::testing::Values(LibraryFault{"BaseZero", [] { qrv_fault_library_base_zero(1); }},
                                            LibraryFault{"HandleNull", [] { qrv_fault_library_handle_null(1); }}),
-                         [](const ::testing::TestParamInfo<LibraryFault>& info) { return std::string(info.param.what); });
+                         [](const ::testing::TestParamInfo<LibraryFault>& info) {
+                             return std::string(info.param.what);
+                         });
 
 class SymbolMissingTest : public ::testing::TestWithParam<int> {
 protected:
@@ -235,6 +235,8 @@ TEST_P(SymbolMissingTest, AllLookupsMadeNoHookNoPatchAndOneErrorLineNamingIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRow, SymbolMissingTest, ::testing::Range(0, 38),
-                         [](const ::testing::TestParamInfo<int>& info) { return std::string(kGameBindings[info.param].global); });
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(kGameBindings[info.param].global);
+                         });
 
 }  // namespace

@@ -111,7 +111,9 @@ TEST_F(ConfigTest, AMissingKeyIsWrittenWithItsDefaultTextAndSaved) {
         {"String", "hello there",
          [](Config* c, const char* k) { return sdk::GetString(c, k, helloDefault, "T") == helloDefault; }},
         {"Color", "10 20 30 40",
-         [](Config* c, const char* k) { return sdk::GetColor(c, k, rgba_t{10, 20, 30, 40}, "T") == rgba_t{10, 20, 30, 40}; }},
+         [](Config* c, const char* k) {
+             return sdk::GetColor(c, k, rgba_t{10, 20, 30, 40}, "T") == rgba_t{10, 20, 30, 40};
+         }},
     };
     Start();
     for (const MissingCase& c : cases) {
@@ -148,8 +150,9 @@ TEST_F(ConfigTest, AValueThatIsNoNumberReadsAsZeroAndIsLeftAlone) {
 }
 
 TEST_F(ConfigTest, PresentValuesConvertAsTheCLibraryReadsThem) {
-    Start("[T]\nB1 = 1\nB2 = 2\nB3 = -1\nB4 = 0\nB5 = true\nB6 = yes\n"
-          "I = 42abc\nF = 2.5e1x\nP = 0.1\nN = -17\n");
+    Start(
+        "[T]\nB1 = 1\nB2 = 2\nB3 = -1\nB4 = 0\nB5 = true\nB6 = yes\n"
+        "I = 42abc\nF = 2.5e1x\nP = 0.1\nN = -17\n");
     // The default is the opposite of the answer, so that only the file can give it.
     const struct {
         const char* key;
@@ -256,7 +259,10 @@ TEST_F(ConfigTest, BindOfAMissingKeyWritesItsDefaultAndSaves) {
         {"F", [](Config* c, const char* k) { return sdk::BindFloat(c, k, 2.75f, "T"); }, "2.750000", 2, 2.75f},
         {"B", [](Config* c, const char* k) { return sdk::BindBool(c, k, true, "T"); }, "1", 1, 1.0f},
         // The colour is kept as text: intValue is what atoi makes of it, the red component.
-        {"C", [](Config* c, const char* k) { return sdk::BindColor(c, k, rgba_t{200, 100, 50, 25}, "T"); },
+        {"C",
+         [](Config* c, const char* k) {
+             return sdk::BindColor(c, k, rgba_t{200, 100, 50, 25}, "T");
+         },
          "200 100 50 25", 200, 200.0f},
     };
     Start();
@@ -343,8 +349,8 @@ TEST_F(ConfigTest, SetColorAlwaysWrites) {
     sdk::SetColor(e, rgba_t{255, 128, 0, 255}, true);
     sdk::SetColor(e, rgba_t{255, 128, 0, 255}, false);
     sdk::SetColor(e, rgba_t{255, 128, 0, 255}, false);
-    EXPECT_EQ(sdk::Writes(), (Writes{"T/K=1.000 0.502 0.000 1.000", "T/K=1.000 0.502 0.000 1.000",
-                                     "T/K=255 128 0 255", "T/K=255 128 0 255"}));
+    EXPECT_EQ(sdk::Writes(), (Writes{"T/K=1.000 0.502 0.000 1.000", "T/K=1.000 0.502 0.000 1.000", "T/K=255 128 0 255",
+                                     "T/K=255 128 0 255"}));
     EXPECT_EQ(sdk::CallsOf("SaveStore"), 0);
 }
 
@@ -358,7 +364,7 @@ TEST_F(ConfigTest, SettersKeepTextIntegerAndFloatTogether) {
     } floats[] = {
         {3.7f, 3, "3.700000"},
         {-3.7f, -3, "-3.700000"},
-        {3e9f, INT32_MAX, "3000000000.000000"},   // saturates
+        {3e9f, INT32_MAX, "3000000000.000000"},  // saturates
         {-3e9f, INT32_MIN, "-3000000000.000000"},
     };
     for (const auto& f : floats) {
@@ -443,11 +449,11 @@ TEST_F(ConfigTest, ParseColorTakesTheIntegerFormThenTheFractionForm) {
         {"0 0 0 0", {0, 0, 0, 0}},
         {"0.5 0.5 0.5", {127, 127, 127, 255}},
         {"10 20 30 40", {10, 20, 30, 40}},
-        {"1 1 1", {1, 1, 1, 255}},             // integers when both forms fit
-        {"-1 0 0", {0, 0, 0, 255}},            // not an integer colour; a negative fraction gives 0
-        {"300 0 0", {44, 1, 0, 0}},            // neither: intValue stays atoi's 300
-        {"1.5 0 0", {1, 0, 0, 0}},             // fraction above 1: atoi's 1
-        {"1 2", {1, 0, 0, 0}},                 // two numbers fit no form
+        {"1 1 1", {1, 1, 1, 255}},   // integers when both forms fit
+        {"-1 0 0", {0, 0, 0, 255}},  // not an integer colour; a negative fraction gives 0
+        {"300 0 0", {44, 1, 0, 0}},  // neither: intValue stays atoi's 300
+        {"1.5 0 0", {1, 0, 0, 0}},   // fraction above 1: atoi's 1
+        {"1 2", {1, 0, 0, 0}},       // two numbers fit no form
     };
     Start("[T]\nK = 1\n");
     ConfigEntry* e = Bound("K");

@@ -39,10 +39,9 @@ F* Fn(const char* mangled) {
 // ---- ModInfo ----
 
 // Runs the record's constructor on 176 bytes of the caller's.
-inline void ConstructModInfo(void* record, const char* id, const char* name, const char* version,
-                             const char* author) {
-    Fn<void(void*, const char*, const char*, const char*, const char*)>(
-        "_ZN7ModInfoC1EPKcS1_S1_S1_")(record, id, name, version, author);
+inline void ConstructModInfo(void* record, const char* id, const char* name, const char* version, const char* author) {
+    Fn<void(void*, const char*, const char*, const char*, const char*)>("_ZN7ModInfoC1EPKcS1_S1_S1_")(record, id, name,
+                                                                                                      version, author);
 }
 
 // ---- Logger ----
@@ -70,8 +69,8 @@ inline void PrintV(Logger* l, eLogPrio prio, const char* fmt, ...) {
 inline void PrintTagV(Logger* l, eLogPrio prio, const char* tag, const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);
-    Fn<void(Logger*, eLogPrio, const char*, const char*, va_list)>(
-        "_ZN6Logger9PrintTagVE8eLogPrioPKcS2_" SDK_VA)(l, prio, tag, fmt, args);
+    Fn<void(Logger*, eLogPrio, const char*, const char*, va_list)>("_ZN6Logger9PrintTagVE8eLogPrioPKcS2_" SDK_VA)(
+        l, prio, tag, fmt, args);
     va_end(args);
 }
 inline void InfoV(Logger* l, const char* fmt, ...) {
@@ -89,7 +88,9 @@ inline void ErrorV(Logger* l, const char* fmt, ...) {
 
 // ---- Config ----
 
-inline void ConstructConfig(Config* at, const char* name) { Fn<void(Config*, const char*)>("_ZN6ConfigC1EPKc")(at, name); }
+inline void ConstructConfig(Config* at, const char* name) {
+    Fn<void(Config*, const char*)>("_ZN6ConfigC1EPKc")(at, name);
+}
 inline void Init(Config* c) { Fn<void(Config*)>("_ZN6Config4InitEv")(c); }
 inline void Save(Config* c) { Fn<void(Config*)>("_ZN6Config4SaveEv")(c); }
 
@@ -103,23 +104,29 @@ inline ConfigEntry* Keep(ConfigEntry* e) {
 }
 
 inline ConfigEntry* BindString(Config* c, const char* key, const char* def, const char* section) {
-    return Keep(Fn<ConfigEntry*(Config*, const char*, const char*, const char*)>("_ZN6Config4BindEPKcS1_S1_")(c, key, def, section));
+    return Keep(Fn<ConfigEntry*(Config*, const char*, const char*, const char*)>("_ZN6Config4BindEPKcS1_S1_")(
+        c, key, def, section));
 }
 inline ConfigEntry* BindInt(Config* c, const char* key, int def, const char* section) {
-    return Keep(Fn<ConfigEntry*(Config*, const char*, int, const char*)>("_ZN6Config4BindEPKciS1_")(c, key, def, section));
+    return Keep(
+        Fn<ConfigEntry*(Config*, const char*, int, const char*)>("_ZN6Config4BindEPKciS1_")(c, key, def, section));
 }
 inline ConfigEntry* BindFloat(Config* c, const char* key, float def, const char* section) {
-    return Keep(Fn<ConfigEntry*(Config*, const char*, float, const char*)>("_ZN6Config4BindEPKcfS1_")(c, key, def, section));
+    return Keep(
+        Fn<ConfigEntry*(Config*, const char*, float, const char*)>("_ZN6Config4BindEPKcfS1_")(c, key, def, section));
 }
 inline ConfigEntry* BindBool(Config* c, const char* key, bool def, const char* section) {
-    return Keep(Fn<ConfigEntry*(Config*, const char*, bool, const char*)>("_ZN6Config4BindEPKcbS1_")(c, key, def, section));
+    return Keep(
+        Fn<ConfigEntry*(Config*, const char*, bool, const char*)>("_ZN6Config4BindEPKcbS1_")(c, key, def, section));
 }
 inline ConfigEntry* BindColor(Config* c, const char* key, rgba_t def, const char* section) {
-    return Keep(Fn<ConfigEntry*(Config*, const char*, rgba_t, const char*)>("_ZN6Config4BindEPKc6rgba_tS1_")(c, key, def, section));
+    return Keep(Fn<ConfigEntry*(Config*, const char*, rgba_t, const char*)>("_ZN6Config4BindEPKc6rgba_tS1_")(
+        c, key, def, section));
 }
 
 inline const char* GetString(Config* c, const char* key, const char* def, const char* section) {
-    return Fn<const char*(Config*, const char*, const char*, const char*)>("_ZN6Config9GetStringEPKcS1_S1_")(c, key, def, section);
+    return Fn<const char*(Config*, const char*, const char*, const char*)>("_ZN6Config9GetStringEPKcS1_S1_")(
+        c, key, def, section);
 }
 inline int GetInt(Config* c, const char* key, int def, const char* section) {
     return Fn<int(Config*, const char*, int, const char*)>("_ZN6Config6GetIntEPKciS1_")(c, key, def, section);
@@ -131,7 +138,8 @@ inline bool GetBool(Config* c, const char* key, bool def, const char* section) {
     return Fn<bool(Config*, const char*, bool, const char*)>("_ZN6Config7GetBoolEPKcbS1_")(c, key, def, section);
 }
 inline rgba_t GetColor(Config* c, const char* key, rgba_t def, const char* section) {
-    return Fn<rgba_t(Config*, const char*, rgba_t, const char*)>("_ZN6Config8GetColorEPKc6rgba_tS1_")(c, key, def, section);
+    return Fn<rgba_t(Config*, const char*, rgba_t, const char*)>("_ZN6Config8GetColorEPKc6rgba_tS1_")(c, key, def,
+                                                                                                      section);
 }
 
 inline ConfigEntry*& LastEntry() {
@@ -145,7 +153,9 @@ inline ConfigEntry*& LastEntry() {
 
 // ---- ConfigEntry ----
 
-inline void SetString(ConfigEntry* e, const char* v) { Fn<void(ConfigEntry*, const char*)>("_ZN11ConfigEntry9SetStringEPKc")(e, v); }
+inline void SetString(ConfigEntry* e, const char* v) {
+    Fn<void(ConfigEntry*, const char*)>("_ZN11ConfigEntry9SetStringEPKc")(e, v);
+}
 inline void SetInt(ConfigEntry* e, int v) { Fn<void(ConfigEntry*, int)>("_ZN11ConfigEntry6SetIntEi")(e, v); }
 inline void SetFloat(ConfigEntry* e, float v) { Fn<void(ConfigEntry*, float)>("_ZN11ConfigEntry8SetFloatEf")(e, v); }
 inline void SetBool(ConfigEntry* e, bool v) { Fn<void(ConfigEntry*, bool)>("_ZN11ConfigEntry7SetBoolEb")(e, v); }

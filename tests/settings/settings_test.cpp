@@ -19,10 +19,10 @@ namespace {
 enum Kind { BOOL, INT, FLOAT };
 
 struct Tunable {
-    const char* key;     // in section "Skybox"
+    const char* key;  // in section "Skybox"
     const char* global;
     Kind kind;
-    float builtIn;       // as a float literal of the module's type: compared bit for bit
+    float builtIn;  // as a float literal of the module's type: compared bit for bit
     const char* defaultText;
 };
 
@@ -86,7 +86,8 @@ protected:
     // The keys read, as "section/key", in order.
     static std::vector<std::string> Reads() {
         std::vector<std::string> reads;
-        for (const QrvCall* c : ModuleHarness::Calls("ReadValue")) reads.push_back(std::string(c->str[0]) + "/" + c->str[1]);
+        for (const QrvCall* c : ModuleHarness::Calls("ReadValue"))
+            reads.push_back(std::string(c->str[0]) + "/" + c->str[1]);
         return reads;
     }
     static std::vector<std::string> AllKeys() {
@@ -165,7 +166,8 @@ TEST_F(SettingsTest, AnEmptyValueCountsAsMissing) {
 
 TEST_F(SettingsTest, AValueThatIsNoNumberReadsAsZeroAndNothingIsWritten) {
     // Every key present, so that any write would be the module's.
-    std::string file = "[Game tweaks]\nNoLowClouds = abc\nNoHorizonClouds = 0\nNoVolumetricClouds = 0\nNoVanillaStars = 0\n[Skybox]\n";
+    std::string file =
+        "[Game tweaks]\nNoLowClouds = abc\nNoHorizonClouds = 0\nNoVolumetricClouds = 0\nNoVanillaStars = 0\n[Skybox]\n";
     for (const Tunable& t : tunables) {
         bool abc = strcmp(t.key, "SkyboxFogType") == 0 || strcmp(t.key, "SkyboxSizeXY") == 0 ||
                    strcmp(t.key, "SkyboxDrawAfter") == 0;
@@ -257,7 +259,8 @@ TEST_P(TweakTest, EachTweakSwitchesOffItsOwnPartOfTheGamesSky) {
         std::vector<const QrvCall*> between;
         for (const QrvCall* call : h.Calls())
             if (call->seq > reads[i]->seq && call->seq < reads[i + 1]->seq &&
-                (!strcmp(call->op, "ResolveSymbol") || !strcmp(call->op, "WriteReturn") || !strcmp(call->op, "WriteBranch")))
+                (!strcmp(call->op, "ResolveSymbol") || !strcmp(call->op, "WriteReturn") ||
+                 !strcmp(call->op, "WriteBranch")))
                 between.push_back(call);
         if (!c.on[i]) {
             EXPECT_TRUE(between.empty());
@@ -284,13 +287,14 @@ TEST_P(TweakTest, EachTweakSwitchesOffItsOwnPartOfTheGamesSky) {
     ExpectFrame(c.on);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tweaks, TweakTest,
-    ::testing::Values(TweakCase{"None", {false, false, false, false}}, TweakCase{"NoLowClouds", {true, false, false, false}},
-                      TweakCase{"NoHorizonClouds", {false, true, false, false}},
-                      TweakCase{"NoVolumetricClouds", {false, false, true, false}},
-                      TweakCase{"NoVanillaStars", {false, false, false, true}}, TweakCase{"All", {true, true, true, true}}),
-    [](const ::testing::TestParamInfo<TweakCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tweaks, TweakTest,
+                         ::testing::Values(TweakCase{"None", {false, false, false, false}},
+                                           TweakCase{"NoLowClouds", {true, false, false, false}},
+                                           TweakCase{"NoHorizonClouds", {false, true, false, false}},
+                                           TweakCase{"NoVolumetricClouds", {false, false, true, false}},
+                                           TweakCase{"NoVanillaStars", {false, false, false, true}},
+                                           TweakCase{"All", {true, true, true, true}}),
+                         [](const ::testing::TestParamInfo<TweakCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TweakTest, TurningATweakOffTakesEffectOnlyAtTheNextStart) {
     const bool on[4] = {true, true, true, true};
@@ -307,7 +311,8 @@ TEST_F(TweakTest, TurningATweakOffTakesEffectOnlyAtTheNextStart) {
 }
 
 TEST_F(SettingsTest, ATweakWhoseFunctionIsNotFoundIsSkipped) {
-    h.WriteSettings("[Game tweaks]\nNoLowClouds = 1\nNoHorizonClouds = 1\nNoVolumetricClouds = 1\nNoVanillaStars = 1\n");
+    h.WriteSettings(
+        "[Game tweaks]\nNoLowClouds = 1\nNoHorizonClouds = 1\nNoVolumetricClouds = 1\nNoVanillaStars = 1\n");
     qrv_fault_symbol_missing(kVolumetric);
     ASSERT_TRUE(h.LoadAll());
     ASSERT_TRUE(h.Global<bool>("gameBound"));  // not one of the bindings
@@ -329,8 +334,9 @@ TEST_F(SettingsTest, ATweakWhoseFunctionIsNotFoundIsSkipped) {
 }
 
 TEST_F(SettingsTest, WithoutTheSettingsServiceEveryBuiltInDefaultIsKept) {
-    h.WriteSettings("[Game tweaks]\nNoLowClouds = 1\nNoHorizonClouds = 1\nNoVolumetricClouds = 1\nNoVanillaStars = 1\n"
-                    "[Skybox]\nSkyboxFogType = 7\nSkyboxSizeXY = 3\nSkyboxDrawAfter = 0\n");
+    h.WriteSettings(
+        "[Game tweaks]\nNoLowClouds = 1\nNoHorizonClouds = 1\nNoVolumetricClouds = 1\nNoVanillaStars = 1\n"
+        "[Skybox]\nSkyboxFogType = 7\nSkyboxSizeXY = 3\nSkyboxDrawAfter = 0\n");
     qrv_fault_interface_missing("QRVConfig");
     ASSERT_TRUE(h.LoadAll());
     EXPECT_TRUE(h.Global<bool>("gameBound"));

@@ -33,13 +33,15 @@ struct View {
     const char* model;  // "" for the generated dome, else a fixture file
     float pitch;
 };
-void PrintTo(const View& v, std::ostream* os) { *os << (v.model[0] ? v.model : "generated dome") << ", pitch " << v.pitch; }
+void PrintTo(const View& v, std::ostream* os) {
+    *os << (v.model[0] ? v.model : "generated dome") << ", pitch " << v.pitch;
+}
 
 class DomeTexel : public testing::TestWithParam<View> {};
 
 // The nearest hit of a ray with the drawn triangles, and its texture coordinates by barycentrics.
-bool CastRay(const float* vertices, const float* uvs, const uint16_t* triangles, int triangleCount,
-             const float m[4][3], const double origin[3], const double dir[3], double* u, double* v) {
+bool CastRay(const float* vertices, const float* uvs, const uint16_t* triangles, int triangleCount, const float m[4][3],
+             const double origin[3], const double dir[3], double* u, double* v) {
     double best = INFINITY;
     for (int t = 0; t < triangleCount; t++) {
         double p[3][3];
@@ -53,7 +55,8 @@ bool CastRay(const float* vertices, const float* uvs, const uint16_t* triangles,
             e2[k] = p[2][k] - p[0][k];
             s[k] = origin[k] - p[0][k];
         }
-        double h[3] = {dir[1] * e2[2] - dir[2] * e2[1], dir[2] * e2[0] - dir[0] * e2[2], dir[0] * e2[1] - dir[1] * e2[0]};
+        double h[3] = {dir[1] * e2[2] - dir[2] * e2[1], dir[2] * e2[0] - dir[0] * e2[2],
+                       dir[0] * e2[1] - dir[1] * e2[0]};
         double a = e1[0] * h[0] + e1[1] * h[1] + e1[2] * h[2];
         if (fabs(a) < 1e-12) continue;
         double f = 1.0 / a;

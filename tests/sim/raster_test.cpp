@@ -100,8 +100,10 @@ TEST(Raster, ExponentialFogBlendsTowardsTheFogColourByDistance) {
         int type;
         float density;
         int expected;
-    } rows[] = {{sim::kFogExponential, 1.0f, 161}, {sim::kFogExponentialSquared, 1.0f, 161},
-                {sim::kFogExponential, 0.0f, 0},   {sim::kFogOff, 1.0f, 0},
+    } rows[] = {{sim::kFogExponential, 1.0f, 161},
+                {sim::kFogExponentialSquared, 1.0f, 161},
+                {sim::kFogExponential, 0.0f, 0},
+                {sim::kFogOff, 1.0f, 0},
                 {sim::kFogLinear, 1.0f, 26}};  // linear to a far clip of 1000: 100 / 1000 of fog
     for (const Row& row : rows) {
         Image image = Filled(15, 15, {0, 0, 0});

@@ -132,7 +132,8 @@ void Difference(const Bytes& a, const Bytes& b, double* mean, double* psnr) {
 
 const char* const kColumns =
     "frame,clock,hours,old,new,interp,region,wind,underwater,farclip,daynight,sun,skip,"
-    "stars_texture,stars_alpha,stars_rotation,stars_scale_xy,stars_scale_z,stars_r,stars_g,stars_b,stars_fogtype,stars_fogdensity,"
+    "stars_texture,stars_alpha,stars_rotation,stars_scale_xy,stars_scale_z,stars_r,stars_g,stars_b,stars_fogtype,stars_"
+    "fogdensity,"
     "old_texture,old_alpha,old_rotation,old_scale_xy,old_scale_z,old_r,old_g,old_b,old_fogtype,old_fogdensity,"
     "new_texture,new_alpha,new_rotation,new_scale_xy,new_scale_z,new_r,new_g,new_b,new_fogtype,new_fogdensity";
 
@@ -174,11 +175,11 @@ TEST(SimRun, OptionsSetLengthSizeAndPreviewTimes) {
     dir.Write("s.scn",
               "0:00 clock 06:00\n"
               "0:00 weather 4 4\n"
-              "0:05 fade 8 60\n"   // frame 150: CLOUDY_LA to RAINY_SF over 60 frames
-              "0:10 skip 60\n");   // frame 300: an hour passes at once
+              "0:05 fade 8 60\n"  // frame 150: CLOUDY_LA to RAINY_SF over 60 frames
+              "0:10 skip 60\n");  // frame 300: an hour passes at once
     Result r = RunSim({"--scenario", "s.scn", "--frames", "600", "--size", "64x36", "--fps", "30", "--preview-times",
-                    "06:00,06:05,07:05,12:00", "--out", "o"},
-                   dir.path());
+                       "06:00,06:05,07:05,12:00", "--out", "o"},
+                      dir.path());
     ASSERT_EQ(r.status, 0) << r.err;
     ExpectPng(dir / "o/preview-0600.png", 64, 36);
     ExpectPng(dir / "o/preview-0605.png", 64, 36);
@@ -213,8 +214,8 @@ TEST(SimRun, OptionsSetLengthSizeAndPreviewTimes) {
 TEST(SimRun, AnyModelTheGameReadsCanBeTheDome) {
     TempDir dir;
     Result r = RunSim({"--dome", std::string(CELESTROVA_FIXTURES_DIR) + "/rw/sphere-textured.dff", "--frames", "30",
-                    "--size", "48x32", "--preview-times", "00:00", "--out", "o"},
-                   dir.path());
+                       "--size", "48x32", "--preview-times", "00:00", "--out", "o"},
+                      dir.path());
     ASSERT_EQ(r.status, 0) << r.err;
     ExpectPng(dir / "o/preview-0000.png", 48, 32);
 }
@@ -231,7 +232,7 @@ TEST(SimRun, TheLengthAskedForIsTheRunsLength) {
               "0:00 wind 0.5\n"
               "0:30 weather 8 8\n"
               "1:00 end\n"
-              "1:00 wind 5\n"          // after the end: never applies
+              "1:00 wind 5\n"  // after the end: never applies
               "1:30 weather 9 9\n");
     const struct {
         std::vector<std::string> length;
@@ -251,16 +252,16 @@ TEST(SimRun, TheLengthAskedForIsTheRunsLength) {
     for (const auto& c : cases) {
         std::string what = c.length.empty() ? "no length" : c.length[0] + " " + c.length[1];
         SCOPED_TRACE(what);
-        std::vector<std::string> args = {"--scenario", "s.scn", "--fps", "1", "--preview-times", "none", "--size",
-                                         "32x32", "--out", "o"};
+        std::vector<std::string> args = {"--scenario", "s.scn",  "--fps", "1",     "--preview-times",
+                                         "none",       "--size", "32x32", "--out", "o"};
         args.insert(args.end(), c.length.begin(), c.length.end());
         Result r = RunSim(args, dir.path());
         ASSERT_EQ(r.status, 0) << r.err;
         Csv t = ReadCsv(dir / "o/trace.csv");
         ASSERT_EQ((long)t.rows.size(), c.frames);
         EXPECT_EQ(t.rows.back()[0], std::to_string(c.frames - 1));
-        std::string closing = "celestrova-sim: frames 0 to " + std::to_string(c.frames - 1) + ", clock 06:00:00 to " +
-                              c.lastClock + "\n";
+        std::string closing =
+            "celestrova-sim: frames 0 to " + std::to_string(c.frames - 1) + ", clock 06:00:00 to " + c.lastClock + "\n";
         EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), closing) << r.out;
         EXPECT_EQ(r.out.find("the scenario ends at frame 60;") != std::string::npos, c.past) << r.out;
         // The scenario's last state, at the last frame and after its end.
@@ -317,7 +318,8 @@ TEST(SimRun, CalendarTimeIsTheClockTheModuleSees) {
 }
 
 // An hour at 30 frames a game minute, with a preview at 00:30: frame 900, timelapse picture 6.
-const std::vector<std::string> kHour = {"--frames", "1800", "--preview-times", "00:30", "--size", "480x270", "--out", "o"};
+const std::vector<std::string> kHour = {"--frames", "1800",    "--preview-times", "00:30",
+                                        "--size",   "480x270", "--out",           "o"};
 
 TEST(SimRun, TimelapsePictureIsThePreviewOfItsClockTime) {
     TempDir dir;
@@ -325,7 +327,8 @@ TEST(SimRun, TimelapsePictureIsThePreviewOfItsClockTime) {
     args.insert(args.end(), {"--timelapse-quality", "lossless"});
     Result r = RunSim(args, dir.path());
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("o/timelapse.webp (12 pictures of 480x270, 12 a game hour, lossless)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("o/timelapse.webp (12 pictures of 480x270, 12 a game hour, lossless)"), std::string::npos)
+        << r.out;
     Animation six = ReadAnimation(dir, dir / "o/timelapse.webp", 6);
     ASSERT_TRUE(six.ok) << six.report;
     EXPECT_EQ(six.frames, 12);
@@ -410,9 +413,9 @@ TEST(SimRun, HelpListsTheOptions) {
     TempDir dir;
     Result r = RunSim({"--help"}, dir.path());
     EXPECT_EQ(r.status, 0);
-    for (const char* o : {"--files", "--settings", "--scenario", "--out", "--hours", "--frames", "--fps",
-                          "--preview-times", "--size", "--timelapse-rate", "--timelapse-quality", "--no-timelapse",
-                          "--calendar-time", "--check", "--help"})
+    for (const char* o :
+         {"--files", "--settings", "--scenario", "--out", "--hours", "--frames", "--fps", "--preview-times", "--size",
+          "--timelapse-rate", "--timelapse-quality", "--no-timelapse", "--calendar-time", "--check", "--help"})
         EXPECT_NE(r.out.find(o), std::string::npos) << o;
 }
 
@@ -435,7 +438,8 @@ TEST_P(SimBadInput, IsOneErrorLineAndNoOutput) {
     dir.Write("afile", "x");
     system(("mkdir -p '" + (dir / "nomanifest/texdb/celestrova/skyboxes.dat") + "'").c_str());
     system(("mkdir -p '" + (dir / "nodome/texdb/celestrova") + "'").c_str());
-    system(("cp '" + kAssets + "/files/texdb/celestrova/skyboxes.dat' '" + (dir / "nodome/texdb/celestrova/") + "'").c_str());
+    system(("cp '" + kAssets + "/files/texdb/celestrova/skyboxes.dat' '" + (dir / "nodome/texdb/celestrova/") + "'")
+               .c_str());
     std::vector<std::string> args = b.args;
     if (std::find(args.begin(), args.end(), "--out") == args.end()) {
         args.push_back("--out");
@@ -467,18 +471,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"output under a file", {"--out", "afile/o"}, "cannot create the output folder afile/o"},
         BadInput{"size", {"--size", "64"}, "--size must be WxH"},
         BadInput{"preview time", {"--preview-times", "06:00,25:00"}, "bad clock time \"25:00\""},
-        BadInput{"fps", {"--fps", "0"}, "--fps"},
-        BadInput{"hours and frames", {"--hours", "1"}, "excludes"},
+        BadInput{"fps", {"--fps", "0"}, "--fps"}, BadInput{"hours and frames", {"--hours", "1"}, "excludes"},
         BadInput{"calendar time below 0", {"--calendar-time", "-1"}, "--calendar-time must be a whole number"},
         BadInput{"calendar time not a number", {"--calendar-time", "noon"}, "--calendar-time must be a whole number"},
         BadInput{"calendar time not whole", {"--calendar-time", "1.5"}, "--calendar-time must be a whole number"},
         BadInput{"calendar time past 32 bits", {"--calendar-time", "2147483648"}, "from 0 to 2147483647"},
-        BadInput{"calendar time running past 32 bits", {"--calendar-time", "2147483647"},
+        BadInput{"calendar time running past 32 bits",
+                 {"--calendar-time", "2147483647"},
                  "the run's last frame would see 2147483648"},
         BadInput{"no timelapse pictures", {"--timelapse-rate", "0"}, "--timelapse-rate"},
         BadInput{"more timelapse pictures than game minutes", {"--timelapse-rate", "61"}, "--timelapse-rate"},
         BadInput{"timelapse rate not a number", {"--timelapse-rate", "often"}, "--timelapse-rate"},
-        BadInput{"timelapse quality 0", {"--timelapse-quality", "0"}, "--timelapse-quality must be 1 to 100 or lossless"},
+        BadInput{
+            "timelapse quality 0", {"--timelapse-quality", "0"}, "--timelapse-quality must be 1 to 100 or lossless"},
         BadInput{"timelapse quality 101", {"--timelapse-quality", "101"}, "--timelapse-quality must be 1 to 100"},
         BadInput{"timelapse quality a word", {"--timelapse-quality", "best"}, "--timelapse-quality must be 1 to 100"},
         BadInput{"timelapse rate and none", {"--no-timelapse", "--timelapse-rate", "4"}, "excludes"},
@@ -493,7 +498,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SimRun, AFailedChartLeavesNoChartAndNoTemporaryFile) {
     TempDir dir;
     Result r = RunSim({"--frames", "30", "--size", "32x32", "--preview-times", "none", "--out", "o"}, dir.path(),
-                   {"CELESTROVA_SIM_CHART=/bin/false"});
+                      {"CELESTROVA_SIM_CHART=/bin/false"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_NE(r.err.find("the chart program failed"), std::string::npos) << r.err;
@@ -600,7 +605,8 @@ TEST(SimCheck, NamesEveryCauseOfNoSkyInTheDome) {
         {"radius negative", WithRadius(-5.0f), {"radius is -5, not positive and finite"}},
         {"radius infinite", WithRadius(INFINITY), {"radius is inf, not positive and finite"}},
         {"radius NaN", WithRadius(NAN), {"radius is nan, not positive and finite"}},
-        {"no material, radius 0", [] {
+        {"no material, radius 0",
+         [] {
              Bytes b = Emptied(false);
              SetWord(b, rwchunks::ChunkPath(b, {0x10, 0x1A, 0x0F, 0x01}).back() + 12 + 16 + 8 * 45 + 12, 0);
              return b;
@@ -622,7 +628,8 @@ TEST(SimCheck, NamesEveryCauseOfNoSkyInTheDome) {
             const std::string noSky = ": the module draws no sky";
             EXPECT_EQ(errors[i].substr(errors[i].size() - noSky.size()), noSky) << errors[i];
         }
-        EXPECT_NE(r.out.find("celestrova-sim: " + std::to_string(c.errors.size()) + " problem"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("celestrova-sim: " + std::to_string(c.errors.size()) + " problem"), std::string::npos)
+            << r.out;
     }
 
     // No model in the files folder at all.
@@ -638,8 +645,9 @@ TEST(SimCheck, NamesEveryCauseOfNoSkyInTheDome) {
     dir.Write("files/texdb/celestrova/skybox.dff/x", "");
     r = RunSim({"--check", "--files", "files", "--settings", "settings"}, dir.path());
     EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_NE(r.out.find("files/texdb/celestrova/skybox.dff: error: the game cannot open it: the module draws no sky\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find("files/texdb/celestrova/skybox.dff: error: the game cannot open it: the module draws no sky\n"),
+        std::string::npos)
         << r.out;
 }
 
@@ -654,14 +662,17 @@ TEST(SimCheck, SaysWhatADrawableDomeHolds) {
         Bytes model;
         std::vector<std::string> findings;  // after "d.dff: "
     } cases[] = {
-        {"the dome writer's", SmallDome(),
+        {"the dome writer's",
+         SmallDome(),
          {"note: 1 atomic; 45 vertices, 56 triangles, bounding sphere radius 1 about (0, 0, 0)",
           "note: texture coordinates: 1 set", "note: Bin Mesh: 1 triangle-list mesh holding every triangle once"}},
-        {"no triangles", Emptied(true),
+        {"no triangles",
+         Emptied(true),
          {"error: its geometry has no triangles: the sky shows nothing",
           "note: 1 atomic; 45 vertices, 0 triangles, bounding sphere radius 1 about (0, 0, 0)",
           "note: texture coordinates: 1 set", "note: no Bin Mesh: the game builds the meshes from the triangles"}},
-        {"a Bin Mesh that misses a triangle", [] {
+        {"a Bin Mesh that misses a triangle",
+         [] {
              // The last triangle's three indices cut from the one mesh, its counts made to fit.
              Bytes b = SmallDome();
              size_t mesh = rwchunks::ChunkPath(b, {0x10, 0x1A, 0x0F, 0x03, 0x50E}).back() + 12;
@@ -672,13 +683,16 @@ TEST(SimCheck, SaysWhatADrawableDomeHolds) {
          }(),
          {"note: 1 atomic; 45 vertices, 56 triangles, bounding sphere radius 1 about (0, 0, 0)",
           "note: texture coordinates: 1 set",
-          "error: the Bin Mesh (1 triangle-list mesh, 55 triangles) does not hold each of the geometry's triangles once: "
+          "error: the Bin Mesh (1 triangle-list mesh, 55 triangles) does not hold each of the geometry's triangles "
+          "once: "
           "the game draws the meshes"}},
-        {"another tool's model without texture coordinates", Fixture("checker.dff"),
+        {"another tool's model without texture coordinates",
+         Fixture("checker.dff"),
          {"note: 1 atomic; 334 vertices, 288 triangles, bounding sphere radius 35.3907 about (0, 0, 0)",
           "note: no texture coordinates: the sky textures cannot show on it",
           "note: Bin Mesh: 2 triangle-list meshes holding every triangle once"}},
-        {"another tool's model of eleven atomics", Fixture("multi-atomic.dff"),
+        {"another tool's model of eleven atomics",
+         Fixture("multi-atomic.dff"),
          {"note: 11 atomics (the module draws the first); 116 vertices, 128 triangles, bounding sphere radius 0.929006 "
           "about (-0.0111034, -0.0632291, 0.800828)",
           "note: texture coordinates: 1 set", "note: Bin Mesh: 1 triangle-list mesh holding every triangle once"}},
@@ -698,31 +712,32 @@ TEST(SimCheck, NamesEveryFaultWithItsLine) {
     TempDir dir;
     std::string sky = "files/texdb/celestrova/";
     for (const char* f : {"sky_clear.png", "sky_cloudy.png", "sky_stars.png", "skybox.dff"})
-        system(("mkdir -p '" + (dir / sky) + "' && cp '" + kAssets + "/" + sky + f + "' '" + (dir / sky) + "'").c_str());
+        system(
+            ("mkdir -p '" + (dir / sky) + "' && cp '" + kAssets + "/" + sky + f + "' '" + (dir / sky) + "'").c_str());
     dir.Write(sky + "skyboxes.dat",
-              "0, sky_clear\n"                  // 1: before the section
-              "skytexs\n"                       // 2
-              "1, sky_cloudy\n"                 // 3
-              "# 2, sky_clear\n"                // 4: a comment (a note)
-              "  # indented\n"                  // 5: blanks, then '#': no comment
-              "21, sky_clear\n"                 // 6
-              "-1 sky_clear\n"                  // 7
-              "3 sky_missing\n"                 // 8
-              "three sky_clear\n"               // 9
+              "0, sky_clear\n"                        // 1: before the section
+              "skytexs\n"                             // 2
+              "1, sky_cloudy\n"                       // 3
+              "# 2, sky_clear\n"                      // 4: a comment (a note)
+              "  # indented\n"                        // 5: blanks, then '#': no comment
+              "21, sky_clear\n"                       // 6
+              "-1 sky_clear\n"                        // 7
+              "3 sky_missing\n"                       // 8
+              "three sky_clear\n"                     // 9
               "5 sky_abcdefghijklmnopqrstuvwxyz01\n"  // 10: 33 characters
-              "6, sky_clear\n"                  // 11: replaced by line 12 (a note)
-              "6, sky_cloudy\n"                 // 12
-              "20 sky_stars\n"                  // 13
-              "end\n"                           // 14
-              "7, sky_clear\n");                // 15: after the end
+              "6, sky_clear\n"                        // 11: replaced by line 12 (a note)
+              "6, sky_cloudy\n"                       // 12
+              "20 sky_stars\n"                        // 13
+              "end\n"                                 // 14
+              "7, sky_clear\n");                      // 15: after the end
     dir.Write("settings/Celestrova.SA",
               "[Game tweaks]\n"
-              "NoLowClouds = true\n"            // 2
+              "NoLowClouds = true\n"  // 2
               "[Skybox]\n"
-              "SkyboxFogType = 2.5\n"           // 4
-              "SkyboxFogDistance = far\n"       // 5
-              "SkyboxSizeXY = 0.4\n"            // 6: fine
-              "CloudsMultSunrise = 1e999\n");   // 7
+              "SkyboxFogType = 2.5\n"          // 4
+              "SkyboxFogDistance = far\n"      // 5
+              "SkyboxSizeXY = 0.4\n"           // 6: fine
+              "CloudsMultSunrise = 1e999\n");  // 7
     Result r = RunSim({"--check", "--files", "files", "--settings", "settings"}, dir.path());
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     const std::string m = "files/texdb/celestrova/skyboxes.dat", s = "settings/Celestrova.SA";
@@ -800,8 +815,8 @@ TEST(SimInstall, AMovedPrefixPlaysTheSampleDay) {
     const std::string lib = prefix + "/" + SIM_INSTALL_LIBDIR + "/celestrova-sim/";
     const std::string data = prefix + "/share/celestrova/";
     for (const std::string& f :
-         {prefix + "/bin/celestrova-sim", prefix + "/bin/celestrova-sim-chart", prefix + "/bin/celestrova-sim-timelapse",
-          prefix + "/bin/celestrova-dome", lib + "libCelestrova.so",
+         {prefix + "/bin/celestrova-sim", prefix + "/bin/celestrova-sim-chart",
+          prefix + "/bin/celestrova-sim-timelapse", prefix + "/bin/celestrova-dome", lib + "libCelestrova.so",
           lib + "libQRV.so", lib + "libGTASA.so", lib + "liblog.so", data + "files/texdb/celestrova/skyboxes.dat",
           data + "files/texdb/celestrova/skybox.dff", data + "settings/Celestrova.SA", data + "scenarios/day.scn"})
         EXPECT_TRUE(sim::IsReadableFile(f)) << f << " is not installed";

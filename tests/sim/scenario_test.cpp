@@ -42,30 +42,30 @@ TEST_P(ScenarioLine, ReadsAsItsEvent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scenario, ScenarioLine,
-    testing::Values(
-        GoodLine{"0:00 clock 06:30", EventKind::Clock, 0, 390.0, 0, 0, false, false},
-        GoodLine{"1:00 month 12", EventKind::Month, 1800, 0.0, 12, 0, false, false},
-        GoodLine{"0:00:01 weather 4 8 0.25", EventKind::Weather, 1, 0.25, 4, 8, false, false},  // half a frame rounds up
-        GoodLine{"f7 weather 21 65535", EventKind::Weather, 7, 0.0, 21, 65535, false, false},
-        GoodLine{"0:10 interp 0.5   # trailing comment", EventKind::Interp, 300, 0.5, 0, 0, false, false},
-        GoodLine{"0:10 forced none", EventKind::Forced, 300, 0.0, 0, 0, false, true},
-        GoodLine{"0:10 forced 19", EventKind::Forced, 300, 0.0, 19, 0, false, false},
-        GoodLine{"0:10 region desert", EventKind::Region, 300, 0.0, 4, 0, false, false},
-        GoodLine{"0:10 region 7", EventKind::Region, 300, 0.0, 7, 0, false, false},
-        GoodLine{"0:10 wind -1.5", EventKind::Wind, 300, -1.5, 0, 0, false, false},
-        GoodLine{"0:10 underwater 0.5", EventKind::UnderWater, 300, 0.5, 0, 0, false, false},
-        GoodLine{"0:10 farclip 900", EventKind::FarClip, 300, 900.0, 0, 0, false, false},
-        GoodLine{"0:10 timestep auto", EventKind::TimeStep, 300, 0.0, 0, 0, false, true},
-        GoodLine{"0:10 timestep 3", EventKind::TimeStep, 300, 3.0, 0, 0, false, false},
-        GoodLine{"0:10 timescale 0.5", EventKind::TimeScale, 300, 0.5, 0, 0, false, false},
-        GoodLine{"25:00 skip 4294967295", EventKind::Skip, 45000, 4294967295.0, 0, 0, false, false},
-        GoodLine{"0:10 gate 160.5", EventKind::Gate, 300, 160.5, 0, 0, false, false},
-        GoodLine{"0:10 cheat 19 on", EventKind::Cheat, 300, 0.0, 19, 0, true, false},
-        GoodLine{"0:10 cheat 110 off", EventKind::Cheat, 300, 0.0, 110, 0, false, false},
-        GoodLine{"0:10 extracolour on", EventKind::ExtraColour, 300, 0.0, 0, 0, true, false},
-        GoodLine{"0:10 fade 9 600", EventKind::Fade, 300, 0.0, 9, 0, false, false},
-        GoodLine{"0:10 fade 9 0:20", EventKind::Fade, 300, 0.0, 9, 0, true, false},
-        GoodLine{"24:00 end", EventKind::End, 43200, 0.0, 0, 0, false, false}));
+    testing::Values(GoodLine{"0:00 clock 06:30", EventKind::Clock, 0, 390.0, 0, 0, false, false},
+                    GoodLine{"1:00 month 12", EventKind::Month, 1800, 0.0, 12, 0, false, false},
+                    GoodLine{"0:00:01 weather 4 8 0.25", EventKind::Weather, 1, 0.25, 4, 8, false,
+                             false},  // half a frame rounds up
+                    GoodLine{"f7 weather 21 65535", EventKind::Weather, 7, 0.0, 21, 65535, false, false},
+                    GoodLine{"0:10 interp 0.5   # trailing comment", EventKind::Interp, 300, 0.5, 0, 0, false, false},
+                    GoodLine{"0:10 forced none", EventKind::Forced, 300, 0.0, 0, 0, false, true},
+                    GoodLine{"0:10 forced 19", EventKind::Forced, 300, 0.0, 19, 0, false, false},
+                    GoodLine{"0:10 region desert", EventKind::Region, 300, 0.0, 4, 0, false, false},
+                    GoodLine{"0:10 region 7", EventKind::Region, 300, 0.0, 7, 0, false, false},
+                    GoodLine{"0:10 wind -1.5", EventKind::Wind, 300, -1.5, 0, 0, false, false},
+                    GoodLine{"0:10 underwater 0.5", EventKind::UnderWater, 300, 0.5, 0, 0, false, false},
+                    GoodLine{"0:10 farclip 900", EventKind::FarClip, 300, 900.0, 0, 0, false, false},
+                    GoodLine{"0:10 timestep auto", EventKind::TimeStep, 300, 0.0, 0, 0, false, true},
+                    GoodLine{"0:10 timestep 3", EventKind::TimeStep, 300, 3.0, 0, 0, false, false},
+                    GoodLine{"0:10 timescale 0.5", EventKind::TimeScale, 300, 0.5, 0, 0, false, false},
+                    GoodLine{"25:00 skip 4294967295", EventKind::Skip, 45000, 4294967295.0, 0, 0, false, false},
+                    GoodLine{"0:10 gate 160.5", EventKind::Gate, 300, 160.5, 0, 0, false, false},
+                    GoodLine{"0:10 cheat 19 on", EventKind::Cheat, 300, 0.0, 19, 0, true, false},
+                    GoodLine{"0:10 cheat 110 off", EventKind::Cheat, 300, 0.0, 110, 0, false, false},
+                    GoodLine{"0:10 extracolour on", EventKind::ExtraColour, 300, 0.0, 0, 0, true, false},
+                    GoodLine{"0:10 fade 9 600", EventKind::Fade, 300, 0.0, 9, 0, false, false},
+                    GoodLine{"0:10 fade 9 0:20", EventKind::Fade, 300, 0.0, 9, 0, true, false},
+                    GoodLine{"24:00 end", EventKind::End, 43200, 0.0, 0, 0, false, false}));
 
 TEST(Scenario, FadeSpanIsFramesOrGameTime) {
     Scenario s;
@@ -91,27 +91,25 @@ TEST_P(ScenarioFault, IsOneErrorNamingTheLine) {
     EXPECT_EQ(error, std::string("bad.scn:2: ") + b.message);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scenario, ScenarioFault,
-    testing::Values(
-        BadLine{"0:10 wheather 1 2", "unknown event \"wheather\""},
-        BadLine{"10 weather 1 2", "bad time \"10\" (H:MM, H:MM:SS or fN)"},
-        BadLine{"0:61 weather 1 2", "bad time \"0:61\" (H:MM, H:MM:SS or fN)"},
-        BadLine{"fx weather 1 2", "bad frame number \"fx\""},
-        BadLine{"0:10", "expected a time and an event, found \"0:10\""},
-        BadLine{"0:10 weather 1", "\"weather\" takes OLD NEW [INTERP]"},
-        BadLine{"0:10 weather 1 65536", "bad weather type \"65536\""},
-        BadLine{"0:10 weather 1 2 half", "bad interpolation \"half\""},
-        BadLine{"0:10 month 13", "bad month \"13\" (1 to 12)"},
-        BadLine{"0:10 clock 24:00", "bad clock time \"24:00\""},
-        BadLine{"0:10 wind strong", "bad number \"strong\" for \"wind\""},
-        BadLine{"0:10 farclip nan", "bad number \"nan\" for \"farclip\""},
-        BadLine{"0:10 skip -5", "bad skip amount \"-5\""},
-        BadLine{"0:10 cheat 111 on", "bad cheat number \"111\" (0 to 110)"},
-        BadLine{"0:10 cheat 19 yes", "bad switch \"yes\" (on or off)"},
-        BadLine{"0:10 fade 9 0", "bad fade span \"0\" (frames above 0, or H:MM)"},
-        BadLine{"0:10 region moon", "bad region \"moon\""},
-        BadLine{"0:10 end now", "\"end\" takes nothing"}));
+INSTANTIATE_TEST_SUITE_P(Scenario, ScenarioFault,
+                         testing::Values(BadLine{"0:10 wheather 1 2", "unknown event \"wheather\""},
+                                         BadLine{"10 weather 1 2", "bad time \"10\" (H:MM, H:MM:SS or fN)"},
+                                         BadLine{"0:61 weather 1 2", "bad time \"0:61\" (H:MM, H:MM:SS or fN)"},
+                                         BadLine{"fx weather 1 2", "bad frame number \"fx\""},
+                                         BadLine{"0:10", "expected a time and an event, found \"0:10\""},
+                                         BadLine{"0:10 weather 1", "\"weather\" takes OLD NEW [INTERP]"},
+                                         BadLine{"0:10 weather 1 65536", "bad weather type \"65536\""},
+                                         BadLine{"0:10 weather 1 2 half", "bad interpolation \"half\""},
+                                         BadLine{"0:10 month 13", "bad month \"13\" (1 to 12)"},
+                                         BadLine{"0:10 clock 24:00", "bad clock time \"24:00\""},
+                                         BadLine{"0:10 wind strong", "bad number \"strong\" for \"wind\""},
+                                         BadLine{"0:10 farclip nan", "bad number \"nan\" for \"farclip\""},
+                                         BadLine{"0:10 skip -5", "bad skip amount \"-5\""},
+                                         BadLine{"0:10 cheat 111 on", "bad cheat number \"111\" (0 to 110)"},
+                                         BadLine{"0:10 cheat 19 yes", "bad switch \"yes\" (on or off)"},
+                                         BadLine{"0:10 fade 9 0", "bad fade span \"0\" (frames above 0, or H:MM)"},
+                                         BadLine{"0:10 region moon", "bad region \"moon\""},
+                                         BadLine{"0:10 end now", "\"end\" takes nothing"}));
 
 TEST(Scenario, EventsOutOfTimeOrderAreAnErrorNamingTheLine) {
     Scenario s;

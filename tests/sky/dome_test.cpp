@@ -208,8 +208,7 @@ TEST_P(NoDome, BothPointersStayNull) {
     std::vector<uint8_t> dome = BuildDomeModel(8, "sky");
     ASSERT_FALSE(dome.empty());
     switch (GetParam().model) {
-    case NoDomeCase::kMissing:
-        break;
+    case NoDomeCase::kMissing: break;
     case NoDomeCase::kNoClump: {
         // A lone texture chunk: the search for a clump runs off the end.
         std::vector<uint8_t> other(12, 0);

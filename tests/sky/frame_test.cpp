@@ -15,7 +15,7 @@ namespace {
 // (slot 0) and turns it by 0.002 x 0.5 to 42.429112; slot 20 starts at month 1 x 30.
 // The tunables are the built-in ones: clouds 0.002 and stars 0.0002 degrees per frame, wind
 // scale 0.006, brightness 0.4, night limit 0.8, sunrise 2.5, city orange 1.
-const uint32_t kAngleAt1700000000 = 0x4229B663u;  // 42.428112
+const uint32_t kAngleAt1700000000 = 0x4229B663u;     // 42.428112
 const uint32_t kSlot0AfterFirstFrame = 0x4229B769u;  // 42.429112 = 42.428112 + 0.002 x 0.5
 // The weathers' brightness by day: (0.4 x (110 + 140 + 180)) / 255 = 0.67450982.
 const uint32_t kDayBrightness = 0x3F2CACADu;

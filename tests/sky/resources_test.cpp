@@ -16,15 +16,17 @@ const std::string kName31 = kName40.substr(0, 31);
 struct ManifestCase {
     const char* name;
     std::string manifest;
-    std::map<int, std::string> slots;   // slot -> texture name; every other slot stays empty
-    std::vector<std::string> lookups;   // the names the game was asked for, in order
+    std::map<int, std::string> slots;  // slot -> texture name; every other slot stays empty
+    std::vector<std::string> lookups;  // the names the game was asked for, in order
 };
 
 std::string Spaces(size_t n) { return std::string(n, ' '); }
 
 const ManifestCase kManifestCases[] = {
     {"CommentsBeforeAndInsideTheSection",
-     "# 1, a\n/ 2, a\n;3, a\nskytexs\n# 4, a\n/5, a\n;6, a\n7, b\n#end\nend\n", {{7, "b"}}, {"b"}},
+     "# 1, a\n/ 2, a\n;3, a\nskytexs\n# 4, a\n/5, a\n;6, a\n7, b\n#end\nend\n",
+     {{7, "b"}},
+     {"b"}},
     {"CommentByteAfterBlanksIsNoComment", "skytexs\n  # 1, a\n\t;2, a\n3, b\nend\n", {{3, "b"}}, {"b"}},
     {"EmptyLineIsIgnored", "skytexs\n\n4, a\n\nend\n", {{4, "a"}}, {"a"}},
     {"EntriesAndEndBeforeTheSection", "1, a\nend\n2, b\nskytexs\n3, c\nend\n", {{3, "c"}}, {"c"}},
@@ -32,21 +34,27 @@ const ManifestCase kManifestCases[] = {
     {"SectionStraightToEnd", "skytexs\nend\n1, a\n", {}, {}},
     {"TextAfterSkytexsIgnored", "skytexs and more\n1, a\nend\n", {{1, "a"}}, {"a"}},
     {"SecondSkytexsIsNoEntry", "skytexs\nskytexs\n1, a\nend\n", {{1, "a"}}, {"a"}},
-    {"SameIndexTwiceLaterDecides", "skytexs\n5, a\n5, nothere\n6, nothere\n6, b\nend\n", {{6, "b"}},
+    {"SameIndexTwiceLaterDecides",
+     "skytexs\n5, a\n5, nothere\n6, nothere\n6, b\nend\n",
+     {{6, "b"}},
      {"a", "nothere", "nothere", "b"}},
-    {"OneNameForSeveralSlots", "skytexs\n1, c\n2, c\n16, c\nend\n", {{1, "c"}, {2, "c"}, {16, "c"}},
-     {"c", "c", "c"}},
+    {"OneNameForSeveralSlots", "skytexs\n1, c\n2, c\n16, c\nend\n", {{1, "c"}, {2, "c"}, {16, "c"}}, {"c", "c", "c"}},
     {"Index20AcceptedAbove20Ignored", "skytexs\n20, d\n21, a\n100, b\nend\n", {{20, "d"}}, {"d"}},
     {"NegativeIndexIgnored", "skytexs\n-1, a\n-21, b\n3, c\nend\n", {{3, "c"}}, {"c"}},
-    {"EntryForms", "skytexs\n1, a\n2,b\n3 c\n  +4 d\n5e\n6,\nend\n",
-     {{1, "a"}, {2, "b"}, {3, "c"}, {4, "d"}, {5, "e"}, {6, ","}}, {"a", "b", "c", "d", "e", ","}},
+    {"EntryForms",
+     "skytexs\n1, a\n2,b\n3 c\n  +4 d\n5e\n6,\nend\n",
+     {{1, "a"}, {2, "b"}, {3, "c"}, {4, "d"}, {5, "e"}, {6, ","}},
+     {"a", "b", "c", "d", "e", ","}},
     {"CrLfLineEnds", "skytexs\r\n1, a\r\n2 b\r\nend\r\n3, c\r\n", {{1, "a"}, {2, "b"}}, {"a", "b"}},
     // 300 bytes with the newline: 255 bytes ending in "x", then "9, b", blanks and the newline.
-    {"LongLineReadAs255And45", "skytexs\n1, a" + Spaces(250) + "x" + "9, b" + Spaces(40) + "\nend\n",
-     {{1, "a"}, {9, "b"}}, {"a", "b"}},
+    {"LongLineReadAs255And45",
+     "skytexs\n1, a" + Spaces(250) + "x" + "9, b" + Spaces(40) + "\nend\n",
+     {{1, "a"}, {9, "b"}},
+     {"a", "b"}},
     {"AnyLineStartingWithEndEnds", "skytexs\n1, a\nendless\n2, b\nend\n", {{1, "a"}}, {"a"}},
     {"NameOver31CharactersIgnored",
-     "skytexs\n4, " + kName40 + "\n5, " + kName32 + "\n6, " + kName31 + "\nend\n", {{6, kName31}},
+     "skytexs\n4, " + kName40 + "\n5, " + kName32 + "\n6, " + kName31 + "\nend\n",
+     {{6, kName31}},
      {kName31}},
 };
 

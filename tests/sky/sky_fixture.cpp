@@ -144,8 +144,8 @@ void SkyFixture::CheckFrame(const ModelFrame& m, const Tunables& t) {
     const void* gamePointer = &h.Global<float>("gameDefaultFogDensity");
     const void* frame = h.Global<void*>("pSkyFrame");
     const void* atomic = h.Global<void*>("pSkyAtomic");
-    const intptr_t states[7][2] = {{12, 1}, {14, 1}, {16, t.fogType}, {17, (intptr_t)fogPointer},
-                                   {17, (intptr_t)gamePointer}, {16, 1}, {14, 0}};
+    const intptr_t states[7][2] = {
+        {12, 1}, {14, 1}, {16, t.fogType}, {17, (intptr_t)fogPointer}, {17, (intptr_t)gamePointer}, {16, 1}, {14, 0}};
     const size_t passLength = 7;  // translate, scale, rotate, update, lighting, directional off, draw
     ASSERT_EQ(7 + passLength * m.draws.size(), sky.size()) << "render states and passes";
     for (int i = 0; i < 7; i++) {

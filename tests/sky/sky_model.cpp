@@ -93,7 +93,8 @@ ModelFrame ModelSkyFrame(const SkyState& before, const GameValues& game, const T
     const Single sky = Div(Div(Mul(game.farClip, 0.95f), radius), 0.4f);
     const Single xy = Mul(sky, t.sizeXY), z = Mul(sky, t.sizeZ);
     const Single xyNext = Mul(xy, 1.05f), zNext = Mul(z, 1.05f);
-    const Single scales[3][3] = {{xy, xy, z}, {xyNext, xyNext, zNext}, {Mul(xyNext, 1.05f), Mul(xyNext, 1.05f), Mul(zNext, 1.05f)}};
+    const Single scales[3][3] = {
+        {xy, xy, z}, {xyNext, xyNext, zNext}, {Mul(xyNext, 1.05f), Mul(xyNext, 1.05f), Mul(zNext, 1.05f)}};
     for (int k = 0; k < 3; k++) {
         f.oldScale[k] = (float)scales[0][k];
         f.newScale[k] = (float)scales[1][k];
@@ -108,8 +109,10 @@ ModelFrame ModelSkyFrame(const SkyState& before, const GameValues& game, const T
     const Single drawn = F((double)DrawnValue(NextState(SeededState((unsigned)now))));  // converted to float
     const Single refreshAngle = Mul(drawn, 1.6763806e-07f);
     for (int i = 0; i < 21; i++) {
-        if (s.inUse[i]) s.inUse[i] = false;
-        else rotation[i] = i == 20 ? Mul((double)game.month, 30.0f) : refreshAngle;
+        if (s.inUse[i])
+            s.inUse[i] = false;
+        else
+            rotation[i] = i == 20 ? Mul((double)game.month, 30.0f) : refreshAngle;
     }
 
     const bool countryside = game.region == 0 || game.region == 4;
@@ -165,7 +168,8 @@ ModelFrame ModelSkyFrame(const SkyState& before, const GameValues& game, const T
     Single brightness = std::min(Div(Mul(t.multBrightness, (double)(c[3] + c[4] + c[5])), 255.0f), 1.0);
     // Not 0, and not NaN either: a test against NaN is false.
     auto nonZero = [](Single x) { return x < 0.0 || x > 0.0; };
-    if (nonZero(dayNight) && nonZero(inCity)) brightness = Sub(brightness, Mul(Div(dayNight, 12.0f), Sub(1.0f, inCity)));
+    if (nonZero(dayNight) && nonZero(inCity))
+        brightness = Sub(brightness, Mul(Div(dayNight, 12.0f), Sub(1.0f, inCity)));
     brightness = Mul(brightness, std::max(Sub(1.0f, dayNight), (double)t.nightDarkLimit));
     if (brightness < t.minBrightness) brightness = t.minBrightness;
     if (brightness > 1.0) brightness = 1.0;

@@ -56,8 +56,8 @@ struct SkyState {
 };
 
 struct ModelDraw {
-    int slot;             // whose texture and rotation
-    bool stars;           // the stars pass (full ambient), else a weather pass
+    int slot;    // whose texture and rotation
+    bool stars;  // the stars pass (full ambient), else a weather pass
     const void* texture;
     float scale[3];
     float rotation;
@@ -73,5 +73,4 @@ struct ModelFrame {
 
 // One call of the sky routine: the state before, the game's values, the tunables, the bounding
 // radius of the dome and the calendar second the clock gives.
-ModelFrame ModelSkyFrame(const SkyState& before, const GameValues& game, const Tunables& t, float radius,
-                         uint32_t now);
+ModelFrame ModelSkyFrame(const SkyState& before, const GameValues& game, const Tunables& t, float radius, uint32_t now);

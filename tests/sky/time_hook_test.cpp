@@ -56,14 +56,41 @@ const PassTimeCase kPassTimeCases[] = {
     {"ForcedWeather20Nothing", 0.0f, 100, 1.0f, 0, 3, 20, 0, 0.5f, 0x3F000000u, {}},
     // slot 20 turns as the previous weather and as the stars:
     // 150.25 + (200 + 0.1) x 1.6666666 + (200 + 0.005) x 1.6666666 = 817.09167
-    {"Weather20StillTurnsAboveTheGate", 500.0f, 100, 1.0f, 20, 3, 20, 1, 0.5f, 0x3F000000u,
+    {"Weather20StillTurnsAboveTheGate",
+     500.0f,
+     100,
+     1.0f,
+     20,
+     3,
+     20,
+     1,
+     0.5f,
+     0x3F000000u,
      {{3, 0x43B2199Au}, {20, 0x444C45DEu}}},
     // both weathers select slot 1: 7.75 + (200 + 0.1) x 1.6666666 + (200 + 0.07) x 1.6666666 = 674.7
-    {"WeathersAbove20TurnSlot1", 500.0f, 100, 1.0f, 21, 65535, 0, 0, 0.0f, 0x00000000u,
+    {"WeathersAbove20TurnSlot1",
+     500.0f,
+     100,
+     1.0f,
+     21,
+     65535,
+     0,
+     0,
+     0.0f,
+     0x00000000u,
      {{1, 0x4428ACCDu}, {20, 0x43F1CBBCu}}},
     // log 1: 22.75 + (100 + 0.1) x 1.6666666 + (100 + 0.07) x 1.6666666 = 356.36664;
     // 150.25 + (100 + 0.005) x 1.6666666 = 316.92499
-    {"EqualWeathersGetBothIncrements", 500.0f, 10, 1.0f, 3, 3, 0, 0, 0.0f, 0x00000000u,
+    {"EqualWeathersGetBothIncrements",
+     500.0f,
+     10,
+     1.0f,
+     3,
+     3,
+     0,
+     0,
+     0.0f,
+     0x00000000u,
      {{3, 0x43B22EEEu}, {20, 0x439E7666u}}},
     {"Amount0Turn", 500.0f, 0, 1.0f, 0, 3, 0, 0, 0.0f, 0x00000000u, kTurnAt0},
     // the floor 0.16666667, capped at 0.1388889
@@ -71,7 +98,16 @@ const PassTimeCase kPassTimeCases[] = {
     // step 0: boost 0, and 0.5 + 0 is capped at 0 x 0 = 0
     {"Amount0TimeStep0", 0.0f, 0, 0.0f, 0, 3, 0, 0, 0.5f, 0x00000000u, {}},
     // log10(250) = 2.3979399 (0x401977D9), a = 239.79399; step 0.25 x 1.6666666 = 0.41666666
-    {"SlowTimeStepTurn", 500.0f, 250, 0.25f, 1, 8, 0, 0, 0.0f, 0x00000000u,
+    {"SlowTimeStepTurn",
+     500.0f,
+     250,
+     0.25f,
+     1,
+     8,
+     0,
+     0,
+     0.0f,
+     0x00000000u,
      {
          {1, 0x42D76963u},   // 107.70583 = 7.75 + (239.79399 + 0.1) x 0.41666666
          {8, 0x4320317Eu},   // 160.19333 = 60.25 + (239.79399 + 0.07) x 0.41666666

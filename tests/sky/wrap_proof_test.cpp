@@ -77,13 +77,12 @@ uint32_t Next(uint32_t& state) {
     return state;
 }
 
-const uint32_t k360 = 0x43B40000u;    // 360.0f
+const uint32_t k360 = 0x43B40000u;     // 360.0f
 const uint32_t k2Pow33 = 0x50000000u;  // 8589934592.0f
 
-#define EXPECT_SAME_BITS(expected, actual, input)                                               \
-    EXPECT_EQ(Bits(expected), Bits(actual)) << "for " << (input) << " (0x" << std::hex         \
-                                            << Bits(input) << std::dec << "): expected "       \
-                                            << (expected) << ", the wrap gives " << (actual)
+#define EXPECT_SAME_BITS(expected, actual, input)                                                                 \
+    EXPECT_EQ(Bits(expected), Bits(actual)) << "for " << (input) << " (0x" << std::hex << Bits(input) << std::dec \
+                                            << "): expected " << (expected) << ", the wrap gives " << (actual)
 
 // ---- Every float from 360 to 2^33 ----
 
@@ -137,10 +136,9 @@ TEST_P(EveryFloat, OfTheBinadeWrapsAsTheLoopEnds) {
 }
 
 #if CELESTROVA_WRAP_EXHAUSTIVE
-INSTANTIATE_TEST_SUITE_P(Wrap, EveryFloat, ::testing::Range(8, 34),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return "Binade" + std::to_string(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Wrap, EveryFloat, ::testing::Range(8, 34), [](const ::testing::TestParamInfo<int>& info) {
+    return "Binade" + std::to_string(info.param);
+});
 #else
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(EveryFloat);
 #endif
@@ -215,11 +213,11 @@ TEST(Wrap, StretchesAbove2Pow33WrapAsTheBigStepsAndTheLoopEnd) {
     const uint32_t n = 1u << 12, top = 1u << 8;
 #endif
     const Stretch stretches[] = {
-        {k2Pow33 + 1, n},                                  // a turn no longer counts
-        {Bits(360.0f * 33554432.0f) - n / 2, n},           // 360 * 2^25, where the end changes
-        {Bits(360.0f * 16777216.0f * 2.0f) - n / 2, n},    // the same from below
-        {Bits(8589934592.0f * 1.40625f) - n / 2, n},       // 360 * 2^24 * 2: one big step lands at 2^33
-        {kFltMax - top + 1, top},                          // the largest finite floats
+        {k2Pow33 + 1, n},                                // a turn no longer counts
+        {Bits(360.0f * 33554432.0f) - n / 2, n},         // 360 * 2^25, where the end changes
+        {Bits(360.0f * 16777216.0f * 2.0f) - n / 2, n},  // the same from below
+        {Bits(8589934592.0f * 1.40625f) - n / 2, n},     // 360 * 2^24 * 2: one big step lands at 2^33
+        {kFltMax - top + 1, top},                        // the largest finite floats
     };
     uint64_t mismatches = 0;
     for (const Stretch& s : stretches) {
@@ -264,8 +262,8 @@ TEST(Wrap, ValuesAbove2Pow33WrapAsTheWholeLoopEnds) {
 // ---- Left alone ----
 
 TEST(Wrap, NanInfinitiesAndValuesUpTo360AreLeftAlone) {
-    const float kept[] = {360.0f, 359.99997f, 0.0f, -0.0f, -30.0f, -1e30f, -INFINITY, INFINITY,
-                          FLT_MIN, 1e-45f, -FLT_MAX};
+    const float kept[] = {360.0f,    359.99997f, 0.0f,    -0.0f,  -30.0f,  -1e30f,
+                          -INFINITY, INFINITY,   FLT_MIN, 1e-45f, -FLT_MAX};
     for (float x : kept) EXPECT_SAME_BITS(x, WrappedRotation(x), x);
     // A slot's NaN keeps its bits, a signalling one too.
     for (uint32_t nan : {0x7FC00000u, 0xFFC00000u, 0x7F800001u, 0x7FFFFFFFu}) {

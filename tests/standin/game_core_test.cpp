@@ -42,8 +42,7 @@ TEST_F(GameCore, ResolvesEverySymbolTheModuleLooksUp) {
         "_ZN7CClouds22RenderBottomFromHeightEv",
     };
     ASSERT_NE(game_handle(), nullptr) << dlerror();
-    for (const Binding& binding : kGameBindings)
-        EXPECT_NE(game_symbol(binding.symbol), nullptr) << binding.symbol;
+    for (const Binding& binding : kGameBindings) EXPECT_NE(game_symbol(binding.symbol), nullptr) << binding.symbol;
     for (const char* name : cloudFunctions) EXPECT_NE(game_symbol(name), nullptr) << name;
 }
 

@@ -44,8 +44,9 @@ protected:
         gtasa_set_files_folder(root_.c_str());
     }
     void TearDown() override {
-        nftw(root_.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); },
-             16, FTW_DEPTH | FTW_PHYS);
+        nftw(
+            root_.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); }, 16,
+            FTW_DEPTH | FTW_PHYS);
     }
 
     std::string Path(const std::string& rel) const { return root_ + "/" + rel; }
@@ -274,12 +275,48 @@ TEST_F(GameRw, FindChunkSkipsWholeChunksAndAcceptsEvery3xVersion) {
     Append(&shortHeader, {0x10, 0});
     const Case cases[] = {
         {"skips a chunk without looking inside", skipped, 4, 0x36003},
-        {"3.6.0.3", [] { Bytes b; Append(&b, {0x10, 8, 0x1803FFFF}); return b; }(), 8, 0x36003},
-        {"3.5.0.0", [] { Bytes b; Append(&b, {0x10, 0, 0x1400FFFF}); return b; }(), 0, 0x35000},
-        {"3.7.0.2", [] { Bytes b; Append(&b, {0x10, 0, 0x1C020065}); return b; }(), 0, 0x37002},
-        {"old stamp 3.1.0.0", [] { Bytes b; Append(&b, {0x10, 0, 0x310}); return b; }(), 0, 0x31000},
-        {"old stamp 2.0", [] { Bytes b; Append(&b, {0x10, 0, 0x200}); return b; }(), 0, 0},
-        {"4.0", [] { Bytes b; Append(&b, {0x10, 0, 0x4003FFFF}); return b; }(), 0, 0},
+        {"3.6.0.3",
+         [] {
+             Bytes b;
+             Append(&b, {0x10, 8, 0x1803FFFF});
+             return b;
+         }(),
+         8, 0x36003},
+        {"3.5.0.0",
+         [] {
+             Bytes b;
+             Append(&b, {0x10, 0, 0x1400FFFF});
+             return b;
+         }(),
+         0, 0x35000},
+        {"3.7.0.2",
+         [] {
+             Bytes b;
+             Append(&b, {0x10, 0, 0x1C020065});
+             return b;
+         }(),
+         0, 0x37002},
+        {"old stamp 3.1.0.0",
+         [] {
+             Bytes b;
+             Append(&b, {0x10, 0, 0x310});
+             return b;
+         }(),
+         0, 0x31000},
+        {"old stamp 2.0",
+         [] {
+             Bytes b;
+             Append(&b, {0x10, 0, 0x200});
+             return b;
+         }(),
+         0, 0},
+        {"4.0",
+         [] {
+             Bytes b;
+             Append(&b, {0x10, 0, 0x4003FFFF});
+             return b;
+         }(),
+         0, 0},
         {"skip past the end", overlong, 0, 0},
         {"header cut short", shortHeader, 0, 0},
         {"empty file", {}, 0, 0},
@@ -437,13 +474,20 @@ TEST_F(GameRw, DomeWriterRefusesWhatItCannotWrite) {
         bool written;
     };
     const Case cases[] = {
-        {4, "sky", true},   {3, "sky", false},  {0, "sky", false},  {-8, "sky", false},
-        {361, "sky", true}, {362, "sky", false}, {32, nullptr, false}, {32, "", false},
+        {4, "sky", true},
+        {3, "sky", false},
+        {0, "sky", false},
+        {-8, "sky", false},
+        {361, "sky", true},
+        {362, "sky", false},
+        {32, nullptr, false},
+        {32, "", false},
         {32, "abcdefghijklmnopqrstuvwxyz01234", true},
         {32, "abcdefghijklmnopqrstuvwxyz012345", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(!BuildDomeModel(c.segments, c.name).empty(), c.written) << c.segments << " " << (c.name ? c.name : "null");
+        EXPECT_EQ(!BuildDomeModel(c.segments, c.name).empty(), c.written)
+            << c.segments << " " << (c.name ? c.name : "null");
     }
     EXPECT_FALSE(WriteDomeModel(Path("no/such/folder/dome.dff").c_str(), 8, "sky"));
     ASSERT_TRUE(WriteDomeModel(Path("dome.dff").c_str(), 8, "sky"));
@@ -525,7 +569,8 @@ void TrianglesByMaterial(const RpAtomic* atomic, std::vector<Triangles>* listed,
         ASSERT_TRUE(gtasa_atomic_mesh_part(atomic, m, &material, &indices, &count));
         ASSERT_TRUE(material >= 0 && material < g->numMaterials);
         ASSERT_EQ(count % 3, 0);
-        for (int i = 0; i < count; i += 3) (*meshed)[(size_t)material].push_back({indices[i], indices[i + 1], indices[i + 2]});
+        for (int i = 0; i < count; i += 3)
+            (*meshed)[(size_t)material].push_back({indices[i], indices[i + 1], indices[i + 2]});
     }
     EXPECT_FALSE(gtasa_atomic_mesh_part(atomic, info.meshes, nullptr, nullptr, nullptr));
 }
@@ -538,8 +583,10 @@ TEST_F(GameRw, BinMeshOfEveryDomeShapeHoldsEveryTriangleOnceInOrder) {
         int wraps;
     };
     const Shape shapes[] = {
-        {"the default", 48, 24, 0.0, 1.0, 1}, {"below the horizon", 12, 5, 30.0, 1.0, 2},
-        {"a whole sphere", 8, 4, 90.0, 1.0, 1}, {"flattened", 6, 3, 0.0, 0.4, 3},
+        {"the default", 48, 24, 0.0, 1.0, 1},
+        {"below the horizon", 12, 5, 30.0, 1.0, 2},
+        {"a whole sphere", 8, 4, 90.0, 1.0, 1},
+        {"flattened", 6, 3, 0.0, 0.4, 3},
     };
     for (const Shape& sh : shapes) {
         SCOPED_TRACE(sh.what);

@@ -97,8 +97,8 @@ TEST(LoaderInterfaces, ReachTheGameThroughItsHandle) {
     int ran = gtasa_event_find(0, GE_ROUTINE, "PassTime");
     ASSERT_GE(ran, 0);
     EXPECT_EQ(gtasa_event_get(ran)->a, 7);
-    EXPECT_FALSE(qrv.Call<bool>(7, base + 4, reinterpret_cast<uintptr_t>(&PassTimeHook),
-                                reinterpret_cast<void**>(&g_passTime)));
+    EXPECT_FALSE(
+        qrv.Call<bool>(7, base + 4, reinterpret_cast<uintptr_t>(&PassTimeHook), reinterpret_cast<void**>(&g_passTime)));
 
     qrv_fault_symbol_missing(timeStep);
     qrv_fault_library_base_zero(1);
@@ -125,8 +125,8 @@ TEST(LoaderInterfacesDeathTest, ForbiddenSlotAbortsNamingIt) {
     struct Case {
         const char* iface;
         int slot;
-    } cases[] = {{"QRVInterface", 0}, {"QRVInterface", 6}, {"QRVInterface", 14}, {"QRVInterface", 16},
-                 {"QRVInterface", 27}, {"QRVInterface", 29}, {"QRVConfig", 5}, {"QRVConfig", 9}};
+    } cases[] = {{"QRVInterface", 0},  {"QRVInterface", 6},  {"QRVInterface", 14}, {"QRVInterface", 16},
+                 {"QRVInterface", 27}, {"QRVInterface", 29}, {"QRVConfig", 5},     {"QRVConfig", 9}};
     for (const Case& c : cases) {
         Interface iface(c.iface);
         ASSERT_NE(iface.self, nullptr);
@@ -189,7 +189,8 @@ TEST(SettingsStore, SaveKeepsTheUsersLinesAndAppendsInOrder) {
               "NoLowClouds = 0\n"
               "NoVanillaStars = 1\n"
               "\n"
-              "[Many]\n" + many);
+              "[Many]\n" +
+                  many);
 
     // Another store reads back what was saved; the save went through a rename, leaving one file.
     uint32_t t = cfg.Create();

@@ -22,9 +22,9 @@ inline float FloatOf(uint32_t bits) {
 }
 
 // Float equality to the bit, with both values shown on failure.
-#define EXPECT_FLOAT_BITS(expected, actual)                                                   \
-    EXPECT_EQ(Bits(expected), Bits(actual)) << #actual << " = " << (actual) << ", expected " \
-                                            << #expected << " = " << (expected)
+#define EXPECT_FLOAT_BITS(expected, actual) \
+    EXPECT_EQ(Bits(expected), Bits(actual)) \
+        << #actual << " = " << (actual) << ", expected " << #expected << " = " << (expected)
 
 // The little-endian word at `at` of a byte string or vector.
 template <class Bytes>

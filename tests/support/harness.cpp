@@ -70,8 +70,7 @@ void ModuleHarness::WritePng(const std::string& rel, int w, int h, const std::ve
     if (!stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4)) ADD_FAILURE() << "cannot write " << path;
 }
 
-void ModuleHarness::WritePng(const std::string& rel, int w, int h, uint8_t r, uint8_t g, uint8_t b,
-                             uint8_t a) const {
+void ModuleHarness::WritePng(const std::string& rel, int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a) const {
     std::vector<uint8_t> rgba;
     rgba.reserve(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
     for (int i = 0; i < w * h; ++i) rgba.insert(rgba.end(), {r, g, b, a});
@@ -136,8 +135,7 @@ std::vector<const GtasaEvent*> ModuleHarness::Events(int kind, const char* name)
     std::vector<const GtasaEvent*> events;
     for (int i = 0; i < gtasa_event_count(); ++i) {
         const GtasaEvent* event = gtasa_event_get(i);
-        if ((kind == 0 || event->kind == kind) && (!name || strcmp(event->name, name) == 0))
-            events.push_back(event);
+        if ((kind == 0 || event->kind == kind) && (!name || strcmp(event->name, name) == 0)) events.push_back(event);
     }
     return events;
 }

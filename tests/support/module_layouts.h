@@ -16,7 +16,7 @@
 // One slot of the 21 in aSkyboxes: the drawn-mark byte, the texture pointer, the rotation in
 // degrees.
 struct SkyboxSlot {
-    uint8_t inUse;        // 0x00
+    uint8_t inUse;  // 0x00
     uint8_t pad_0x01[3];
     const void* texture;  // 0x04
     float rotation;       // 0x08
@@ -39,11 +39,11 @@ struct Logger {
 LAYOUT_OFFSET(Logger, outputEnabled, 0x04);
 
 struct Config {
-    bool ready;          // 0x00
-    bool unsaved;        // 0x01
-    const char* name;    // 0x04
-    uint32_t handle;     // 0x08
-    void* service;       // 0x0C: the loader's settings service
+    bool ready;        // 0x00
+    bool unsaved;      // 0x01
+    const char* name;  // 0x04
+    uint32_t handle;   // 0x08
+    void* service;     // 0x0C: the loader's settings service
 };
 LAYOUT_OFFSET(Config, unsaved, 0x01);
 LAYOUT_OFFSET(Config, name, 0x04);

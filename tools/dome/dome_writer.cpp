@@ -180,7 +180,7 @@ void WriteGeometry(ChunkWriter& w, const Mesh& mesh, const char* textureName) {
     w.U32(0);           // flags
     w.U32(0xFFFFFFFF);  // colour: white, opaque (bytes r, g, b, a)
     w.U32(0);
-    w.U32(1);           // textured
+    w.U32(1);                                 // textured
     for (int k = 0; k < 3; k++) w.F32(1.0f);  // ambient, specular, diffuse
     w.End();
     w.Begin(kTexture);
@@ -268,10 +268,12 @@ std::string DomeShapeProblem(const DomeShape& s) {
         return "the lower edge must lie 0 to 90 degrees below the horizon, not " + Number(s.belowDegrees);
     if (WholeSphere(s) && s.rings < 2) return "a whole sphere (90 degrees below) needs at least 2 rings up";
     if (s.wraps < 1 || s.wraps > s.segments)
-        return "the texture must wrap round 1 to " + std::to_string(s.segments) + " times (at most once per segment), not " +
-               std::to_string(s.wraps);
-    if (!(s.ratio > 0.0 && s.ratio <= 10.0)) return "the height / width ratio must be above 0 and at most 10, not " + Number(s.ratio);
-    if (!(s.radius >= 0.001 && s.radius <= 1e6)) return "the radius must be 0.001 to 1000000 model units, not " + Number(s.radius);
+        return "the texture must wrap round 1 to " + std::to_string(s.segments) +
+               " times (at most once per segment), not " + std::to_string(s.wraps);
+    if (!(s.ratio > 0.0 && s.ratio <= 10.0))
+        return "the height / width ratio must be above 0 and at most 10, not " + Number(s.ratio);
+    if (!(s.radius >= 0.001 && s.radius <= 1e6))
+        return "the radius must be 0.001 to 1000000 model units, not " + Number(s.radius);
     if (s.texture.empty() || s.texture.size() > 31)
         return "the texture name must have 1 to 31 characters, not " + std::to_string(s.texture.size());
     for (unsigned char c : s.texture) {
@@ -304,7 +306,8 @@ bool WriteDomeFile(const std::string& path, const std::vector<uint8_t>& bytes, s
     size_t slash = path.rfind('/');
     std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temp = (slash == std::string::npos ? "" : folder) + "." + name + ".tmp" + std::to_string((long)getpid());
+    std::string temp =
+        (slash == std::string::npos ? "" : folder) + "." + name + ".tmp" + std::to_string((long)getpid());
     struct stat st;
     if (name.empty() || (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
         *error = path + " is a folder";

@@ -11,12 +11,12 @@
 // The shape of a dome about the origin, z up, seen from inside. Rings run evenly in elevation
 // from the lower edge to the top; each ring has segments + 1 vertices, the seam's twice.
 struct DomeShape {
-    int segments = 48;          // steps around the horizon
-    int rings = 24;             // steps from the lower edge up to the top
-    double belowDegrees = 0.0;  // the lower edge's angle below the horizon: 0 a hemisphere, 90 a sphere
-    int wraps = 1;              // times the texture goes round (u runs from 0 to wraps)
-    double ratio = 1.0;         // height / width: below 1 a flattened dome
-    double radius = 1.0;        // the horizon's radius in model units
+    int segments = 48;               // steps around the horizon
+    int rings = 24;                  // steps from the lower edge up to the top
+    double belowDegrees = 0.0;       // the lower edge's angle below the horizon: 0 a hemisphere, 90 a sphere
+    int wraps = 1;                   // times the texture goes round (u runs from 0 to wraps)
+    double ratio = 1.0;              // height / width: below 1 a flattened dome
+    double radius = 1.0;             // the horizon's radius in model units
     std::string texture = "skybox";  // the material's texture name
 };
 

@@ -31,8 +31,9 @@ int main(int argc, char** argv) {
     DomeShape shape;
     std::string out;
 
-    CLI::App app{"celestrova-dome: writes a sky dome model (a RenderWare 3.6.0.3 clump the game reads as\n"
-                 "texdb/celestrova/skybox.dff): one frame, one atomic, one textured material."};
+    CLI::App app{
+        "celestrova-dome: writes a sky dome model (a RenderWare 3.6.0.3 clump the game reads as\n"
+        "texdb/celestrova/skybox.dff): one frame, one atomic, one textured material."};
     app.add_option("OUT", out, "the model file to write, e.g. skybox.dff")->required()->type_name("FILE");
     app.add_option("--segments", shape.segments, "steps around the horizon")->capture_default_str();
     app.add_option("--rings", shape.rings, "steps from the lower edge up to the top")->capture_default_str();
@@ -44,7 +45,9 @@ int main(int argc, char** argv) {
     app.add_option("--texture", shape.texture, "the material's texture name (1 to 31 characters)")
         ->type_name("NAME")
         ->capture_default_str();
-    app.add_option("--ratio", shape.ratio, "height / width: below 1 a flattened dome")->type_name("RATIO")->capture_default_str();
+    app.add_option("--ratio", shape.ratio, "height / width: below 1 a flattened dome")
+        ->type_name("RATIO")
+        ->capture_default_str();
     app.add_option("--radius", shape.radius,
                    "the horizon's radius in model units (the game scales the dome to its far clip distance)")
         ->type_name("R")

@@ -81,10 +81,14 @@ struct Report {
 std::string Quote(const std::string& s) {
     std::string out = "\"";
     for (unsigned char c : s) {
-        if (c == '\r') out += "\\r";
-        else if (c == '\t') out += "\\t";
-        else if (c < 32) out += "\\x" + std::string(1, "0123456789abcdef"[c >> 4]) + "0123456789abcdef"[c & 15];
-        else out += (char)c;
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c < 32)
+            out += "\\x" + std::string(1, "0123456789abcdef"[c >> 4]) + "0123456789abcdef"[c & 15];
+        else
+            out += (char)c;
     }
     return out + "\"";
 }
@@ -163,7 +167,8 @@ std::string WhyIgnored(const std::string& raw, bool* harmless) {
     }
     int index = 0;
     char name[512];
-    bool parses = sscanf(line.c_str(), "%d, %511s", &index, name) == 2 || sscanf(line.c_str(), "%d %511s", &index, name) == 2;
+    bool parses =
+        sscanf(line.c_str(), "%d, %511s", &index, name) == 2 || sscanf(line.c_str(), "%d %511s", &index, name) == 2;
     if (!parses) {
         size_t first = line.find_first_not_of(" \t");
         if (first != std::string::npos && first > 0 && IsComment(line.substr(first)))
@@ -200,15 +205,15 @@ void CheckManifest(const std::string& shown, const std::string& text, Probe& pro
         bool activeAfter = ended ? false : probe.InSection(prefix);
         size_t length = line.size();
         if (length > 255) {
-            r.Add(shown, number, true, "longer than 255 bytes: the module reads it as " +
-                                           std::to_string((length + 254) / 255) + " lines");
+            r.Add(shown, number, true,
+                  "longer than 255 bytes: the module reads it as " + std::to_string((length + 254) / 255) + " lines");
         }
         if (!active) {
             if (activeAfter) {
                 sawSection = true;
             } else if (!IsComment(line) && !IsBlank(line)) {
-                r.Add(shown, number, true, ended ? "after \"end\": not read"
-                                                 : "before \"skytexs\": not read as an entry");
+                r.Add(shown, number, true,
+                      ended ? "after \"end\": not read" : "before \"skytexs\": not read as an entry");
             }
             active = activeAfter;
             continue;
@@ -235,15 +240,17 @@ void CheckManifest(const std::string& shown, const std::string& text, Probe& pro
             if (!l.result) {
                 std::string slotText;
                 for (const auto& w : writes) slotText += " " + std::to_string(w.first);
-                r.Add(shown, number, true, "texture " + Quote(l.name) + " is not in the database" +
-                                               (slotText.empty() ? "" : " (slot" + slotText + " gets no texture)"));
+                r.Add(shown, number, true,
+                      "texture " + Quote(l.name) + " is not in the database" +
+                          (slotText.empty() ? "" : " (slot" + slotText + " gets no texture)"));
             }
         }
         for (const auto& w : writes) {
             auto it = lastLine.find(w.first);
             if (it != lastLine.end()) {
-                r.Add(shown, it->second, false, "slot " + std::to_string(w.first) + " is given again by line " +
-                                                  std::to_string(number) + ", which decides");
+                r.Add(shown, it->second, false,
+                      "slot " + std::to_string(w.first) + " is given again by line " + std::to_string(number) +
+                          ", which decides");
             }
             lastLine[w.first] = number;
         }
@@ -253,8 +260,9 @@ void CheckManifest(const std::string& shown, const std::string& text, Probe& pro
     if (!sawSection) r.Add(shown, 0, true, "no \"skytexs\" line: the module fills no slot");
     for (int i = 0; i < kWeatherCount; i++) {
         if (!finalTextures[i]) {
-            r.Add(shown, 0, true, "slot " + std::to_string(i) + " (" + WeatherName(i) + (i == 20 ? ", also the stars" : "") +
-                               ") has no texture");
+            r.Add(shown, 0, true,
+                  "slot " + std::to_string(i) + " (" + WeatherName(i) + (i == 20 ? ", also the stars" : "") +
+                      ") has no texture");
         }
     }
 }
@@ -399,7 +407,8 @@ void CheckSettings(const std::string& shown, const std::string& text, bool exist
         std::string def = d == defaults.end() ? "" : d->second;
         std::string name = "[" + key.first + "] " + key.second;
         if (value.empty()) {
-            r.Add(shown, line, false, name + (line ? " is empty" : " is missing") + ": the module writes its default " + def);
+            r.Add(shown, line, false,
+                  name + (line ? " is empty" : " is missing") + ": the module writes its default " + def);
             continue;
         }
         bool isFloat = def.find('.') != std::string::npos;
@@ -408,8 +417,9 @@ void CheckSettings(const std::string& shown, const std::string& text, bool exist
             snprintf(got, sizeof got, "%g", atof(value.c_str()));
             r.Add(shown, line, true, name + " = " + Quote(value) + " is not a number (the module reads " + got + ")");
         } else if (!isFloat && !WholeNumber(value)) {
-            r.Add(shown, line, true, name + " = " + Quote(value) + " is not a whole number (the module reads " +
-                               std::to_string(atoi(value.c_str())) + ")");
+            r.Add(shown, line, true,
+                  name + " = " + Quote(value) + " is not a whole number (the module reads " +
+                      std::to_string(atoi(value.c_str())) + ")");
         }
     }
     for (const IniKey& k : keys) {
@@ -456,7 +466,8 @@ int RunCheck(const CheckOptions& o) {
         !MirrorSkyFolder(o.files, files, {kManifest, kDome}, &error) ||
         (access(dome.c_str(), F_OK) == 0 && !LinkDome(files, dome)) ||
         !WriteFileAtomic(JoinPath(SkyFolder(files), kManifest), manifest.data(), manifest.size(), &error) ||
-        (haveSettings && !WriteFileAtomic(JoinPath(settings, kSettingsFile), settingsText.data(), settingsText.size(), &error))) {
+        (haveSettings &&
+         !WriteFileAtomic(JoinPath(settings, kSettingsFile), settingsText.data(), settingsText.size(), &error))) {
         fprintf(stderr, "celestrova-sim: %s\n", error.empty() ? "cannot lay out the scratch folders" : error.c_str());
         return 2;
     }
@@ -484,7 +495,8 @@ int RunCheck(const CheckOptions& o) {
 
     r.Print();
     if (r.errors == 0)
-        printf("celestrova-sim: no problems in %s, %s and %s\n", manifestPath.c_str(), settingsPath.c_str(), dome.c_str());
+        printf("celestrova-sim: no problems in %s, %s and %s\n", manifestPath.c_str(), settingsPath.c_str(),
+               dome.c_str());
     else
         printf("celestrova-sim: %d problem%s\n", r.errors, r.errors == 1 ? "" : "s");
     return r.errors == 0 ? 0 : 1;

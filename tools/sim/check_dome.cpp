@@ -50,7 +50,8 @@ std::vector<Triangle> MeshTriangles(const void* atomic, int meshes, bool strips)
             continue;
         }
         for (int i = 2; i < count; i++) {
-            Triangle t = i % 2 == 0 ? Triangle{idx[i - 2], idx[i - 1], idx[i]} : Triangle{idx[i - 1], idx[i - 2], idx[i]};
+            Triangle t =
+                i % 2 == 0 ? Triangle{idx[i - 2], idx[i - 1], idx[i]} : Triangle{idx[i - 1], idx[i - 2], idx[i]};
             if (t[0] != t[1] && t[1] != t[2] && t[0] != t[2]) out.push_back(Rotated(t));
         }
     }
@@ -71,10 +72,10 @@ void DescribeModel(const void* clump, std::vector<DomeFinding>* out) {
     if (!atomic || !gtasa_atomic_geometry(atomic, &g)) return;
     float sphere[4];
     gtasa_atomic_sphere(atomic, sphere);
-    std::string holds = Count(atomics, "atomic", "atomics") + (atomics > 1 ? " (the module draws the first)" : "") + "; " +
-                        Count(g.vertices, "vertex", "vertices") + ", " + Count(g.triangles, "triangle", "triangles") +
-                        ", bounding sphere radius " + Number(sphere[3]) + " about (" + Number(sphere[0]) + ", " +
-                        Number(sphere[1]) + ", " + Number(sphere[2]) + ")";
+    std::string holds = Count(atomics, "atomic", "atomics") + (atomics > 1 ? " (the module draws the first)" : "") +
+                        "; " + Count(g.vertices, "vertex", "vertices") + ", " +
+                        Count(g.triangles, "triangle", "triangles") + ", bounding sphere radius " + Number(sphere[3]) +
+                        " about (" + Number(sphere[0]) + ", " + Number(sphere[1]) + ", " + Number(sphere[2]) + ")";
     out->push_back({false, holds});
     out->push_back({false, g.texCoordSets > 0 ? "texture coordinates: " + Count(g.texCoordSets, "set", "sets")
                                               : "no texture coordinates: the sky textures cannot show on it"});
@@ -92,7 +93,8 @@ void DescribeModel(const void* clump, std::vector<DomeFinding>* out) {
     std::vector<Triangle> meshed = MeshTriangles(atomic, g.meshes, g.meshStrips != 0);
     std::sort(listed.begin(), listed.end());
     std::sort(meshed.begin(), meshed.end());
-    std::string kind = std::string(g.meshStrips ? "triangle-strip" : "triangle-list") + (g.meshes == 1 ? " mesh" : " meshes");
+    std::string kind =
+        std::string(g.meshStrips ? "triangle-strip" : "triangle-list") + (g.meshes == 1 ? " mesh" : " meshes");
     if (meshed == listed) {
         out->push_back({false, "Bin Mesh: " + std::to_string(g.meshes) + " " + kind + " holding every triangle once"});
     } else {
@@ -127,14 +129,20 @@ std::vector<DomeFinding> JudgeDome(const std::string& model) {
     if (!draws) {
         // The model loading stops at the first of these; a dome it took can fail both of the last two.
         std::vector<std::string> causes;
-        if (!opened) causes.push_back(access(model.c_str(), F_OK) != 0 ? "there is no such file" : "the game cannot open it");
-        else if (!found) causes.push_back("there is no clump chunk in it");
-        else if (!clump) causes.push_back("its clump cannot be read (malformed or cut short)");
-        else if (atomics == 0 || !first) causes.push_back("its clump has no atomic");
-        else if (!geometry) causes.push_back("its first atomic has no geometry");
+        if (!opened)
+            causes.push_back(access(model.c_str(), F_OK) != 0 ? "there is no such file" : "the game cannot open it");
+        else if (!found)
+            causes.push_back("there is no clump chunk in it");
+        else if (!clump)
+            causes.push_back("its clump cannot be read (malformed or cut short)");
+        else if (atomics == 0 || !first)
+            causes.push_back("its clump has no atomic");
+        else if (!geometry)
+            causes.push_back("its first atomic has no geometry");
         else {
             if (!g.firstMaterial)
-                causes.push_back("its geometry has no first material (each pass puts the sky's texture and opacity there)");
+                causes.push_back(
+                    "its geometry has no first material (each pass puts the sky's texture and opacity there)");
             if (!(sphere[3] > 0.0f && isfinite(sphere[3])))
                 causes.push_back("its bounding sphere's radius is " + Number(sphere[3]) +
                                  ", not positive and finite (the dome's scale comes from it)");

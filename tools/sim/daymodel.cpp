@@ -11,19 +11,23 @@ namespace sim {
 namespace {
 
 const char* const kWeatherNames[kWeatherCount] = {
-    "EXTRASUNNY_LA", "SUNNY_LA", "EXTRASUNNY_SMOG_LA", "SUNNY_SMOG_LA", "CLOUDY_LA",
-    "SUNNY_SF", "EXTRASUNNY_SF", "CLOUDY_SF", "RAINY_SF", "FOGGY_SF",
-    "SUNNY_VEGAS", "EXTRASUNNY_VEGAS", "CLOUDY_VEGAS", "EXTRASUNNY_COUNTRYSIDE",
-    "SUNNY_COUNTRYSIDE", "CLOUDY_COUNTRYSIDE", "RAINY_COUNTRYSIDE", "EXTRASUNNY_DESERT",
-    "SUNNY_DESERT", "SANDSTORM_DESERT", "UNDERWATER",
+    "EXTRASUNNY_LA",      "SUNNY_LA",
+    "EXTRASUNNY_SMOG_LA", "SUNNY_SMOG_LA",
+    "CLOUDY_LA",          "SUNNY_SF",
+    "EXTRASUNNY_SF",      "CLOUDY_SF",
+    "RAINY_SF",           "FOGGY_SF",
+    "SUNNY_VEGAS",        "EXTRASUNNY_VEGAS",
+    "CLOUDY_VEGAS",       "EXTRASUNNY_COUNTRYSIDE",
+    "SUNNY_COUNTRYSIDE",  "CLOUDY_COUNTRYSIDE",
+    "RAINY_COUNTRYSIDE",  "EXTRASUNNY_DESERT",
+    "SUNNY_DESERT",       "SANDSTORM_DESERT",
+    "UNDERWATER",
 };
 
 const SkyKind kWeatherSkies[kWeatherCount] = {
-    kSkyClear, kSkyCloudy, kSkyClear, kSkyCloudy, kSkyOvercast,
-    kSkyCloudy, kSkyClear, kSkyOvercast, kSkyRainy, kSkyFoggy,
-    kSkyCloudy, kSkyClear, kSkyOvercast, kSkyClear,
-    kSkyCloudy, kSkyOvercast, kSkyRainy, kSkyClear,
-    kSkyCloudy, kSkySandstorm, kSkyStars,
+    kSkyClear,    kSkyCloudy,   kSkyClear, kSkyCloudy, kSkyOvercast, kSkyCloudy,    kSkyClear,
+    kSkyOvercast, kSkyRainy,    kSkyFoggy, kSkyCloudy, kSkyClear,    kSkyOvercast,  kSkyClear,
+    kSkyCloudy,   kSkyOvercast, kSkyRainy, kSkyClear,  kSkyCloudy,   kSkySandstorm, kSkyStars,
 };
 
 struct Key {
@@ -33,14 +37,10 @@ struct Key {
 
 // Sky colours by the sun's elevation in degrees, on the game's 0..255 scale.
 const Key kKeys[] = {
-    {-90.0f, {5, 7, 20}, {12, 16, 34}},
-    {-14.0f, {5, 7, 20}, {12, 16, 34}},
-    {-8.0f, {14, 18, 45}, {40, 36, 62}},
-    {-3.0f, {35, 45, 92}, {150, 92, 82}},
-    {2.0f, {60, 86, 142}, {235, 146, 86}},
-    {8.0f, {70, 115, 182}, {226, 186, 152}},
-    {18.0f, {60, 120, 205}, {166, 200, 230}},
-    {40.0f, {44, 108, 210}, {156, 196, 236}},
+    {-90.0f, {5, 7, 20}, {12, 16, 34}},       {-14.0f, {5, 7, 20}, {12, 16, 34}},
+    {-8.0f, {14, 18, 45}, {40, 36, 62}},      {-3.0f, {35, 45, 92}, {150, 92, 82}},
+    {2.0f, {60, 86, 142}, {235, 146, 86}},    {8.0f, {70, 115, 182}, {226, 186, 152}},
+    {18.0f, {60, 120, 205}, {166, 200, 230}}, {40.0f, {44, 108, 210}, {156, 196, 236}},
     {90.0f, {40, 104, 210}, {150, 192, 236}},
 };
 
@@ -62,9 +62,7 @@ WeatherLook Look(int type) {
     }
 }
 
-Rgb Mix(Rgb a, Rgb b, float t) {
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
-}
+Rgb Mix(Rgb a, Rgb b, float t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
 
 Rgb Apply(const WeatherLook& w, Rgb c, float light) {
     float grey = (c.r + c.g + c.b) / 3.0f;

@@ -11,8 +11,8 @@
 #include "files.h"
 
 #if !defined(CELESTROVA_SIM_INSTALLED_DATA) || !defined(CELESTROVA_SIM_INSTALLED_MODULE) || \
-    !defined(CELESTROVA_SIM_BUILD_DIR) || !defined(CELESTROVA_SIM_BUILD_DATA) ||              \
-    !defined(CELESTROVA_SIM_BUILD_MODULE) || !defined(CELESTROVA_SIM_BUILD_CHART) ||          \
+    !defined(CELESTROVA_SIM_BUILD_DIR) || !defined(CELESTROVA_SIM_BUILD_DATA) ||            \
+    !defined(CELESTROVA_SIM_BUILD_MODULE) || !defined(CELESTROVA_SIM_BUILD_CHART) ||        \
     !defined(CELESTROVA_SIM_BUILD_TIMELAPSE)
 #error "the simulator's installed and build layouts must be given"
 #endif

@@ -113,10 +113,14 @@ int main(int argc, char** argv) {
     std::string calendarText;
     bool check = false;
 
-    CLI::App app{"celestrova-sim: runs the real Celestrova module in a simulated game and shows the sky it draws.\n"
-                 "Without options it plays the sample day in " + assets + " and writes into out/sim/.\n"
-                 "It loads the module " + where.module + ", draws the chart with " + run.chartProgram +
-                 " and encodes the timelapse with " + run.timelapseProgram + "."};
+    CLI::App app{
+        "celestrova-sim: runs the real Celestrova module in a simulated game and shows the sky it draws.\n"
+        "Without options it plays the sample day in " +
+        assets +
+        " and writes into out/sim/.\n"
+        "It loads the module " +
+        where.module + ", draws the chart with " + run.chartProgram + " and encodes the timelapse with " +
+        run.timelapseProgram + "."};
     app.add_option("--files", run.files, "the game's files folder, holding texdb/celestrova/")
         ->type_name("DIR")
         ->capture_default_str();
@@ -125,8 +129,8 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("--scenario", scenarioPath, "the scenario file to play")->type_name("FILE")->capture_default_str();
     app.add_option("--out", run.out, "the output folder (created if missing)")->type_name("DIR")->capture_default_str();
-    auto* hours = app.add_option("--hours", run.hours, "game hours to run (default: the scenario's end, or 24)")
-                      ->type_name("H");
+    auto* hours =
+        app.add_option("--hours", run.hours, "game hours to run (default: the scenario's end, or 24)")->type_name("H");
     auto* frames = app.add_option("--frames", run.frames, "frames to run")->type_name("N");
     hours->excludes(frames);
     frames->excludes(hours);
@@ -190,14 +194,16 @@ int main(int argc, char** argv) {
     if (!sim::IsReadableFile(manifest)) return BadInput("cannot read the manifest " + manifest);
     if (!sim::IsReadableDirectory(run.settings)) return BadInput("cannot read the settings folder " + run.settings);
     const std::string settingsFile = sim::JoinPath(run.settings, "Celestrova.SA");
-    if (sim::IsDirectory(settingsFile) || (access(settingsFile.c_str(), F_OK) == 0 && !sim::IsReadableFile(settingsFile)))
+    if (sim::IsDirectory(settingsFile) ||
+        (access(settingsFile.c_str(), F_OK) == 0 && !sim::IsReadableFile(settingsFile)))
         return BadInput("cannot read the settings file " + settingsFile);
 
     signal(SIGINT, OnSignal);
     signal(SIGTERM, OnSignal);
 
     if (check) {
-        if (!run.dome.empty() && !sim::IsReadableFile(run.dome)) return BadInput("cannot read the dome model " + run.dome);
+        if (!run.dome.empty() && !sim::IsReadableFile(run.dome))
+            return BadInput("cannot read the dome model " + run.dome);
         sim::CheckOptions c;
         c.files = run.files;
         c.settings = run.settings;

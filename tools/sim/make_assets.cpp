@@ -213,7 +213,7 @@ std::vector<uint8_t> Stars() {
     }
     const int count = 2600;
     for (int i = 0; i < count; i++) {
-        double z = Unit(Hash(i, 1, 97));       // uniform in height: even over the hemisphere
+        double z = Unit(Hash(i, 1, 97));  // uniform in height: even over the hemisphere
         double azimuth = Unit(Hash(i, 2, 97));
         double bright = Unit(Hash(i, 3, 97));
         bright = 0.25 + 0.75 * bright * bright * bright;
@@ -279,47 +279,46 @@ std::string Manifest() {
 }
 
 std::string Settings() {
-    return
-        "; Celestrova settings, written by celestrova-make-assets with the module's defaults.\n"
-        "; Every value is a number; switches are 1 (on) or 0 (off). The module reads them once at\n"
-        "; start and writes back any key it misses with its default.\n"
-        "\n"
-        "[Game tweaks]\n"
-        "; Switch off the game's low clouds (CClouds::VolumetricCloudsRender).\n"
-        "NoLowClouds = 0\n"
-        "; Skip the game's horizon clouds.\n"
-        "NoHorizonClouds = 0\n"
-        "; Switch off the game's volumetric clouds (CClouds::RenderBottomFromHeight).\n"
-        "NoVolumetricClouds = 0\n"
-        "; Skip the game's own stars.\n"
-        "NoVanillaStars = 0\n"
-        "\n"
-        "[Skybox]\n"
-        "; 1: the sky is drawn after the game's clouds; 0: before them.\n"
-        "SkyboxDrawAfter = 1\n"
-        "; Fog of the sky: 1 linear (the passes thin out under water), 2 exponential, 3 exponential squared.\n"
-        "SkyboxFogType = 2\n"
-        "; Base fog density for fog types 2 and 3; it grows as the far clip distance shrinks.\n"
-        "SkyboxFogDistance = 0.001200\n"
-        "; Turning speed of the weather skies and of the stars, degrees per frame.\n"
-        "CloudsRotationSpeed = 0.002000\n"
-        "StarsRotationSpeed = 0.000200\n"
-        "; Size of the dome against the far clip distance, across and up.\n"
-        "SkyboxSizeXY = 0.400000\n"
-        "SkyboxSizeZ = 0.400000\n"
-        "; From the time-cycle colours to the brightness of the clouds.\n"
-        "CloudsMultBrightness = 0.400000\n"
-        "; Lowest factor by which night darkens the clouds, and their lowest brightness.\n"
-        "CloudsNightDarkLimit = 0.800000\n"
-        "CloudsMinBrightness = 0.050000\n"
-        "; Strength of the sunrise tint, and of the orange city glow at night.\n"
-        "CloudsMultSunrise = 2.500000\n"
-        "CloudsCityOrange = 1.000000\n"
-        "; How much a city takes from the stars.\n"
-        "StarsCityAlphaRemove = 0.800000\n"
-        "; 1: wind turns the weather skies faster, by this factor of its strength.\n"
-        "WindAffectsRotationSpeed = 1\n"
-        "WindRotationScale = 0.006000\n";
+    return "; Celestrova settings, written by celestrova-make-assets with the module's defaults.\n"
+           "; Every value is a number; switches are 1 (on) or 0 (off). The module reads them once at\n"
+           "; start and writes back any key it misses with its default.\n"
+           "\n"
+           "[Game tweaks]\n"
+           "; Switch off the game's low clouds (CClouds::VolumetricCloudsRender).\n"
+           "NoLowClouds = 0\n"
+           "; Skip the game's horizon clouds.\n"
+           "NoHorizonClouds = 0\n"
+           "; Switch off the game's volumetric clouds (CClouds::RenderBottomFromHeight).\n"
+           "NoVolumetricClouds = 0\n"
+           "; Skip the game's own stars.\n"
+           "NoVanillaStars = 0\n"
+           "\n"
+           "[Skybox]\n"
+           "; 1: the sky is drawn after the game's clouds; 0: before them.\n"
+           "SkyboxDrawAfter = 1\n"
+           "; Fog of the sky: 1 linear (the passes thin out under water), 2 exponential, 3 exponential squared.\n"
+           "SkyboxFogType = 2\n"
+           "; Base fog density for fog types 2 and 3; it grows as the far clip distance shrinks.\n"
+           "SkyboxFogDistance = 0.001200\n"
+           "; Turning speed of the weather skies and of the stars, degrees per frame.\n"
+           "CloudsRotationSpeed = 0.002000\n"
+           "StarsRotationSpeed = 0.000200\n"
+           "; Size of the dome against the far clip distance, across and up.\n"
+           "SkyboxSizeXY = 0.400000\n"
+           "SkyboxSizeZ = 0.400000\n"
+           "; From the time-cycle colours to the brightness of the clouds.\n"
+           "CloudsMultBrightness = 0.400000\n"
+           "; Lowest factor by which night darkens the clouds, and their lowest brightness.\n"
+           "CloudsNightDarkLimit = 0.800000\n"
+           "CloudsMinBrightness = 0.050000\n"
+           "; Strength of the sunrise tint, and of the orange city glow at night.\n"
+           "CloudsMultSunrise = 2.500000\n"
+           "CloudsCityOrange = 1.000000\n"
+           "; How much a city takes from the stars.\n"
+           "StarsCityAlphaRemove = 0.800000\n"
+           "; 1: wind turns the weather skies faster, by this factor of its strength.\n"
+           "WindAffectsRotationSpeed = 1\n"
+           "WindRotationScale = 0.006000\n";
 }
 
 bool MakeDir(const std::string& path) { return mkdir(path.c_str(), 0777) == 0 || sim::IsDirectory(path); }
@@ -345,8 +344,8 @@ int main(int argc, char** argv) {
         const char* name;
         Program program;
     };
-    const Job jobs[] = {{"sky_clear", Clear},   {"sky_cloudy", Cloudy}, {"sky_overcast", Overcast},
-                        {"sky_rainy", Rainy},   {"sky_foggy", Foggy},   {"sky_sandstorm", Sandstorm}};
+    const Job jobs[] = {{"sky_clear", Clear}, {"sky_cloudy", Cloudy}, {"sky_overcast", Overcast},
+                        {"sky_rainy", Rainy}, {"sky_foggy", Foggy},   {"sky_sandstorm", Sandstorm}};
     for (const Job& job : jobs) {
         std::vector<uint8_t> rgba = Render(job.program);
         if (!sim::WritePng(sim::JoinPath(sky, std::string(job.name) + ".png"), rgba.data(), kWidth, kHeight, &error))
@@ -360,10 +359,13 @@ int main(int argc, char** argv) {
     DomeModel dome;
     if (error.empty() && !BuildDome(DomeShape(), &dome, &error)) error = "the default dome: " + error;
     std::string manifest = Manifest(), settingsText = Settings();
-    if (error.empty()) sim::WriteFileAtomic(sim::JoinPath(sky, "skybox.dff"), dome.bytes.data(), dome.bytes.size(), &error);
-    if (error.empty()) sim::WriteFileAtomic(sim::JoinPath(sky, "skyboxes.dat"), manifest.data(), manifest.size(), &error);
     if (error.empty())
-        sim::WriteFileAtomic(sim::JoinPath(settings, "Celestrova.SA"), settingsText.data(), settingsText.size(), &error);
+        sim::WriteFileAtomic(sim::JoinPath(sky, "skybox.dff"), dome.bytes.data(), dome.bytes.size(), &error);
+    if (error.empty())
+        sim::WriteFileAtomic(sim::JoinPath(sky, "skyboxes.dat"), manifest.data(), manifest.size(), &error);
+    if (error.empty())
+        sim::WriteFileAtomic(sim::JoinPath(settings, "Celestrova.SA"), settingsText.data(), settingsText.size(),
+                             &error);
     if (!error.empty()) {
         fprintf(stderr, "celestrova-make-assets: %s\n", error.c_str());
         return 1;

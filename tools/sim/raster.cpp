@@ -26,9 +26,15 @@ struct Basis {
 Basis MakeBasis(const View& view, int width, int height) {
     Basis b;
     float p = view.pitchDegrees * kDegrees;
-    b.right[0] = 1.0f; b.right[1] = 0.0f; b.right[2] = 0.0f;
-    b.forward[0] = 0.0f; b.forward[1] = cosf(p); b.forward[2] = sinf(p);
-    b.up[0] = 0.0f; b.up[1] = -sinf(p); b.up[2] = cosf(p);
+    b.right[0] = 1.0f;
+    b.right[1] = 0.0f;
+    b.right[2] = 0.0f;
+    b.forward[0] = 0.0f;
+    b.forward[1] = cosf(p);
+    b.forward[2] = sinf(p);
+    b.up[0] = 0.0f;
+    b.up[1] = -sinf(p);
+    b.up[2] = cosf(p);
     b.focal = (height * 0.5f) / tanf(view.fovYDegrees * 0.5f * kDegrees);
     b.cx = width * 0.5f;
     b.cy = height * 0.5f;
@@ -48,8 +54,8 @@ struct ScreenVertex {
 };
 
 ViewVertex Lerp(const ViewVertex& a, const ViewVertex& b, float t) {
-    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
-            a.u + (b.u - a.u) * t, a.v + (b.v - a.v) * t};
+    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.u + (b.u - a.u) * t,
+            a.v + (b.v - a.v) * t};
 }
 
 // Clips a triangle against z >= nearZ; up to four vertices remain.
@@ -214,16 +220,13 @@ void FillSky(Image* image, const View& view, Rgb top, Rgb horizon, Rgb ground) {
 
 float FogAmount(const Pass& pass, float distance) {
     switch (pass.fogType) {
-    case kFogLinear:
-        return pass.fogEnd > 0.0f ? Clamp(distance / pass.fogEnd, 0.0f, 1.0f) : 1.0f;
-    case kFogExponential:
-        return Clamp(1.0f - expf(-pass.fogDensity * (distance / pass.fogUnit)), 0.0f, 1.0f);
+    case kFogLinear: return pass.fogEnd > 0.0f ? Clamp(distance / pass.fogEnd, 0.0f, 1.0f) : 1.0f;
+    case kFogExponential: return Clamp(1.0f - expf(-pass.fogDensity * (distance / pass.fogUnit)), 0.0f, 1.0f);
     case kFogExponentialSquared: {
         float k = pass.fogDensity * (distance / pass.fogUnit);
         return Clamp(1.0f - expf(-k * k), 0.0f, 1.0f);
     }
-    default:
-        return 0.0f;
+    default: return 0.0f;
     }
 }
 
@@ -347,15 +350,14 @@ void FillRect(Image* image, int x0, int y0, int x1, int y1, Rgb colour, float op
     for (int y = y0; y < y1; y++) {
         for (int x = x0; x < x1; x++) {
             Rgb d = image->Get(x, y);
-            image->Set(x, y, {d.r + (colour.r - d.r) * opacity, d.g + (colour.g - d.g) * opacity,
-                              d.b + (colour.b - d.b) * opacity});
+            image->Set(
+                x, y,
+                {d.r + (colour.r - d.r) * opacity, d.g + (colour.g - d.g) * opacity, d.b + (colour.b - d.b) * opacity});
         }
     }
 }
 
-int TextWidth(const char* text, int scale) {
-    return stb_easy_font_width(const_cast<char*>(text)) * scale;
-}
+int TextWidth(const char* text, int scale) { return stb_easy_font_width(const_cast<char*>(text)) * scale; }
 
 void DrawText(Image* image, float x, float y, const char* text, Rgb colour, int scale) {
     // The font gives quads of four vertices (x, y, z floats and four colour bytes each), all of
@@ -374,8 +376,8 @@ void DrawText(Image* image, float x, float y, const char* text, Rgb colour, int 
             qx1 = std::max(qx1, vx);
             qy1 = std::max(qy1, vy);
         }
-        FillRect(image, (int)lrintf(x + qx0 * scale), (int)lrintf(y + qy0 * scale),
-                 (int)lrintf(x + qx1 * scale), (int)lrintf(y + qy1 * scale), colour, 1.0f);
+        FillRect(image, (int)lrintf(x + qx0 * scale), (int)lrintf(y + qy0 * scale), (int)lrintf(x + qx1 * scale),
+                 (int)lrintf(y + qy1 * scale), colour, 1.0f);
     }
 }
 

@@ -61,14 +61,14 @@ enum FogType { kFogOff = 0, kFogLinear = 1, kFogExponential = 2, kFogExponential
 struct Pass {
     float matrix[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};  // right, up, at, pos
     Texels texture;
-    float alpha = 255.0f;                      // opacity of the draw, 0..255
-    float ambient[3] = {1.0f, 1.0f, 1.0f};     // lighting colour that multiplies the texel
-    int fogType = kFogOff;                     // RenderWare's fog type; 0 = fog disabled
+    float alpha = 255.0f;                   // opacity of the draw, 0..255
+    float ambient[3] = {1.0f, 1.0f, 1.0f};  // lighting colour that multiplies the texel
+    int fogType = kFogOff;                  // RenderWare's fog type; 0 = fog disabled
     float fogDensity = 0.0f;
-    float fogUnit = 100.0f;                    // exponential fog: the distance that counts as 1
-    float fogEnd = 1000.0f;                    // linear fog: where it is complete (far clip)
+    float fogUnit = 100.0f;  // exponential fog: the distance that counts as 1
+    float fogEnd = 1000.0f;  // linear fog: where it is complete (far clip)
     Rgb fogColour = {0, 0, 0};
-    bool nearest = false;                      // nearest texel instead of bilinear filtering
+    bool nearest = false;  // nearest texel instead of bilinear filtering
 };
 
 // Unit view ray through the point (px, py) of a width x height picture (pixel centres at +0.5).

@@ -76,8 +76,9 @@ public:
             if (t - last_ < 0.1) return;
             last_ = t;
             int filled = percent * 30 / 100;
-            fprintf(stderr, "\r[%.*s%.*s] %3d%%  frame %ld of %ld", filled, "==============================",
-                    30 - filled, "                              ", percent, done, total_);
+            fprintf(stderr, "\r[%.*s%.*s] %3d%%  frame %ld of %ld", filled,
+                    "==============================", 30 - filled, "                              ", percent, done,
+                    total_);
             shown_ = true;
         } else if (percent / 25 > quarter_) {
             quarter_ = percent / 25;
@@ -195,8 +196,8 @@ const char* const kPassNames[3] = {"stars", "old", "new"};
 void WriteTraceHeader(FILE* f) {
     fputs("frame,clock,hours,old,new,interp,region,wind,underwater,farclip,daynight,sun,skip", f);
     for (const char* p : kPassNames) {
-        fprintf(f, ",%s_texture,%s_alpha,%s_rotation,%s_scale_xy,%s_scale_z,%s_r,%s_g,%s_b,%s_fogtype,%s_fogdensity",
-                p, p, p, p, p, p, p, p, p, p);
+        fprintf(f, ",%s_texture,%s_alpha,%s_rotation,%s_scale_xy,%s_scale_z,%s_r,%s_g,%s_b,%s_fogtype,%s_fogdensity", p,
+                p, p, p, p, p, p, p, p, p);
     }
     fputc('\n', f);
 }
@@ -289,8 +290,8 @@ std::string CaptionText(const GameState& s) {
 void Caption(Image* image, const std::string& text) {
     int scale = image->width >= 480 && TextWidth(text.c_str(), 2) + 24 <= image->width ? 2 : 1;
     int h = 9 * scale + 8;
-    FillRect(image, 0, image->height - h, TextWidth(text.c_str(), scale) + 8 * scale + 4, image->height,
-             {0, 0, 0}, 0.45f);
+    FillRect(image, 0, image->height - h, TextWidth(text.c_str(), scale) + 8 * scale + 4, image->height, {0, 0, 0},
+             0.45f);
     DrawText(image, 4.0f * scale, (float)(image->height - h + 4), text.c_str(), {235, 235, 235}, scale);
 }
 
@@ -316,15 +317,16 @@ Image ContactSheet(const std::vector<Thumb>& thumbs, int tw, int th, const std::
         DrawText(&sheet, x + 70, y + th + 6, WeatherName(st.oldWeather), {190, 190, 190}, 1);
         if (st.newWeather != st.oldWeather && st.interpolation > 0.0f) {
             char next[64];
-            snprintf(next, sizeof next, "> %d%% %s", (int)lrintf(st.interpolation * 100.0f), WeatherName(st.newWeather));
+            snprintf(next, sizeof next, "> %d%% %s", (int)lrintf(st.interpolation * 100.0f),
+                     WeatherName(st.newWeather));
             DrawText(&sheet, x + 70, y + th + 18, next, {190, 190, 190}, 1);
         }
     }
     return sheet;
 }
 
-bool RunChart(const std::string& program, const std::string& trace, const std::string& png,
-              const std::string& title, std::string* error) {
+bool RunChart(const std::string& program, const std::string& trace, const std::string& png, const std::string& title,
+              std::string* error) {
     if (access(program.c_str(), X_OK) != 0) {
         *error = "the chart program is not built: " + program;
         return false;
@@ -536,16 +538,17 @@ int RunSimulation(const RunOptions& o, const Scenario& scenario) {
     printf("  trace    %s\n  chart    %s\n", tracePath.c_str(), chart.c_str());
     for (const std::string& w : written) printf("  picture  %s\n", w.c_str());
     if (o.timelapsePerHour > 0) {
-        printf("  picture  %s (%d pictures of %dx%d, %d a game hour, %s)\n", timelapsePath.c_str(), timelapse.pictures(),
-               lw, lh, o.timelapsePerHour,
+        printf("  picture  %s (%d pictures of %dx%d, %d a game hour, %s)\n", timelapsePath.c_str(),
+               timelapse.pictures(), lw, lh, o.timelapsePerHour,
                o.timelapseQuality > 0 ? ("quality " + std::to_string(o.timelapseQuality)).c_str() : "lossless");
     }
     for (size_t p = 0; p < previews.size(); p++) {
-        if (!taken[p]) printf("  note: the clock never reached %02d:%02d, no preview\n", previews[p] / 60, previews[p] % 60);
+        if (!taken[p])
+            printf("  note: the clock never reached %02d:%02d, no preview\n", previews[p] / 60, previews[p] % 60);
     }
     if (endFrame >= 0) {
-        printf("  note: the scenario ends at frame %ld; its last state held for the %ld frames after it\n",
-               endFrame, played - endFrame);
+        printf("  note: the scenario ends at frame %ld; its last state held for the %ld frames after it\n", endFrame,
+               played - endFrame);
     }
     if (added) {
         printf("  note: the module added %d settings missing from %s (see --check)\n", added,

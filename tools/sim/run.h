@@ -19,13 +19,13 @@ struct RunOptions {
     std::string chartProgram;  // the native chart drawer
     long frames = -1;          // run length; -1: from --hours, the scenario's end, or a day
     double hours = -1.0;
-    int fps = 30;              // frames per game minute
-    int64_t calendarTime = -1; // what the module's time() returns at frame 0; -1: the real clock
+    int fps = 30;                     // frames per game minute
+    int64_t calendarTime = -1;        // what the module's time() returns at frame 0; -1: the real clock
     std::vector<int> previewMinutes;  // clock times of the previews, minutes 0 to 1439
     int width = 640, height = 360;
-    int timelapsePerHour = 12;        // pictures per game hour in timelapse.webp; 0: none
-    int timelapseQuality = 80;        // lossy quality 1 to 100; 0: lossless
-    std::string timelapseProgram;     // the native timelapse encoder
+    int timelapsePerHour = 12;     // pictures per game hour in timelapse.webp; 0: none
+    int timelapseQuality = 80;     // lossy quality 1 to 100; 0: lossless
+    std::string timelapseProgram;  // the native timelapse encoder
     bool progress = true;
 };
 

@@ -230,11 +230,11 @@ bool ParseScenario(const std::string& text, const std::string& name, Scenario* o
         } else if (ev == "wind" || ev == "underwater" || ev == "farclip" || ev == "timescale" || ev == "gate") {
             if (!need(1, 1, "a number")) return false;
             if (!ParseNumber(arg(0), &e.value)) return fail("bad number \"" + arg(0) + "\" for \"" + ev + "\"");
-            e.kind = ev == "wind" ? EventKind::Wind
+            e.kind = ev == "wind"         ? EventKind::Wind
                      : ev == "underwater" ? EventKind::UnderWater
-                     : ev == "farclip" ? EventKind::FarClip
-                     : ev == "timescale" ? EventKind::TimeScale
-                     : EventKind::Gate;
+                     : ev == "farclip"    ? EventKind::FarClip
+                     : ev == "timescale"  ? EventKind::TimeScale
+                                          : EventKind::Gate;
         } else if (ev == "timestep") {
             if (!need(1, 1, "a number or auto")) return false;
             e.kind = EventKind::TimeStep;

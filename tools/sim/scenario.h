@@ -40,15 +40,15 @@ enum class EventKind {
 
 struct ScenarioEvent {
     int line = 0;
-    long frame = -1;     // given as fN, else -1
-    long seconds = 0;    // given as game time, in game seconds since the start
+    long frame = -1;   // given as fN, else -1
+    long seconds = 0;  // given as game time, in game seconds since the start
     EventKind kind = EventKind::End;
     double value = 0.0;  // the event's number (clock in minutes, strength, distance, ...)
     int type1 = 0;       // weather types, region, cheat index
     int type2 = 0;
-    bool on = false;     // on/off events; for Fade, whether the span is given as game time
+    bool on = false;         // on/off events; for Fade, whether the span is given as game time
     bool automatic = false;  // timestep auto; forced none
-    long span = 0;       // Fade: frames, or game seconds when `on`
+    long span = 0;           // Fade: frames, or game seconds when `on`
 
     // The frame at which the event applies for a given number of frames per game minute.
     long FrameAt(int fps) const;

@@ -49,8 +49,8 @@ bool ScratchDir::Create(std::string* error) {
 
 std::string SkyFolder(const std::string& files) { return JoinPath(files, "texdb/celestrova"); }
 
-bool MirrorSkyFolder(const std::string& sourceFiles, const std::string& dir,
-                     const std::vector<std::string>& replaced, std::string* error) {
+bool MirrorSkyFolder(const std::string& sourceFiles, const std::string& dir, const std::vector<std::string>& replaced,
+                     std::string* error) {
     std::string target = SkyFolder(dir);
     if (mkdir(JoinPath(dir, "texdb").c_str(), 0777) != 0 || mkdir(target.c_str(), 0777) != 0) {
         *error = "cannot lay out " + target;

@@ -26,8 +26,8 @@ private:
 
 // Lays out a files folder in `dir` whose texdb/celestrova/ holds links to every entry of the
 // source's, except the names in `replaced` (which the caller writes or links itself).
-bool MirrorSkyFolder(const std::string& sourceFiles, const std::string& dir,
-                     const std::vector<std::string>& replaced, std::string* error);
+bool MirrorSkyFolder(const std::string& sourceFiles, const std::string& dir, const std::vector<std::string>& replaced,
+                     std::string* error);
 
 // Puts the model file `dome` into a files folder laid out by MirrorSkyFolder without its
 // skybox.dff, as that skybox.dff; false when it cannot.

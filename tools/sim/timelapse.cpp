@@ -24,7 +24,7 @@ namespace {
 
 const int kMaxWidth = 480, kMaxHeight = 270;
 const size_t kMaxWaiting = 8;  // pictures waiting to be drawn
-const char kEnd[] = "end";  // after the last picture: the stream is complete
+const char kEnd[] = "end";     // after the last picture: the stream is complete
 
 bool WriteAll(int fd, const void* data, size_t size) {
     const uint8_t* p = static_cast<const uint8_t*>(data);

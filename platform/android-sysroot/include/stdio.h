@@ -1,9 +1,9 @@
 // The stdio functions of Android's libc that the module calls (API 21, 32-bit ARM).
 #pragma once
 
-#include <sys/cdefs.h>
 #include <stdarg.h>
 #include <stddef.h>
+#include <sys/cdefs.h>
 
 __BEGIN_DECLS
 

@@ -1,8 +1,8 @@
 // The string functions of Android's libc that the module calls (API 21, 32-bit ARM).
 #pragma once
 
-#include <sys/cdefs.h>
 #include <stddef.h>
+#include <sys/cdefs.h>
 
 __BEGIN_DECLS
 

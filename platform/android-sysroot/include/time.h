@@ -1,8 +1,8 @@
 // Android's time() (API 21, 32-bit ARM: time_t is a 32-bit long).
 #pragma once
 
-#include <sys/cdefs.h>
 #include <stddef.h>
+#include <sys/cdefs.h>
 
 __BEGIN_DECLS
 

@@ -1,4 +1,5 @@
 // Link stub of Android's liblog.so: the one function the module calls.
-#define STUB(name) void name(void) {}
+#define STUB(name) \
+    void name(void) {}
 
 STUB(__android_log_write)

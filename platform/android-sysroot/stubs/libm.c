@@ -1,4 +1,5 @@
 // Link stub of Android's libm.so: the one function the module calls.
-#define STUB(name) void name(void) {}
+#define STUB(name) \
+    void name(void) {}
 
 STUB(log10f)

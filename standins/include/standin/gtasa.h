@@ -16,57 +16,57 @@ extern "C" {
 // ---- What the game saw ----
 
 enum GtasaEventKind {
-    GE_RENDER_STATE = 1,     // RwRenderStateSet: a = state, b = value as passed, f = density read
-                             //   through the pointer when state is 17 (fog density)
-    GE_FULL_AMBIENT,         // SetFullAmbient()
-    GE_AMBIENT,              // SetAmbientColours(): colour = the colour read through the pointer,
-                             //   a = the pointer
-    GE_DIRECTIONAL_OFF,      // DeActivateDirectional()
-    GE_DRAW,                 // RenderAtomicWithAlpha: see draw; a = atomic, b = alpha
-    GE_ROUTINE,              // a game routine ran: name = "Init3" (a = arg), "RenderClouds",
-                             //   "PassTime" (a = amount), "VolumetricCloudsRender",
-                             //   "RenderBottomFromHeight"
-    GE_CLOUD_PART,           // the clouds routine drew one of its parts: name = part name
-    GE_STREAM,               // name = "open" (text = file name, a = stream), "findchunk" (a = type,
-                             //   b = result, c = the length out-pointer, d = the version
-                             //   out-pointer), "clumpread" (a = clump), "close" (a = stream,
-                             //   b = the second argument)
-    GE_TEXDB,                // name = "load" (text = db name, a = db, b = fullyLoad, c = format),
-                             //   "register", "unregister" (a = db), "gettexture" (text = texture
-                             //   name, a = result)
-    GE_FRAME,                // name = "create", "translate", "scale", "rotate", "update",
-                             //   "setframe" (a = frame); translate, scale, rotate: b = combine
-                             //   type, colour[0..2] = the vector (axis for rotate), f = the angle;
-                             //   setframe: b = the atomic
+    GE_RENDER_STATE = 1,  // RwRenderStateSet: a = state, b = value as passed, f = density read
+                          //   through the pointer when state is 17 (fog density)
+    GE_FULL_AMBIENT,      // SetFullAmbient()
+    GE_AMBIENT,           // SetAmbientColours(): colour = the colour read through the pointer,
+                          //   a = the pointer
+    GE_DIRECTIONAL_OFF,   // DeActivateDirectional()
+    GE_DRAW,              // RenderAtomicWithAlpha: see draw; a = atomic, b = alpha
+    GE_ROUTINE,           // a game routine ran: name = "Init3" (a = arg), "RenderClouds",
+                          //   "PassTime" (a = amount), "VolumetricCloudsRender",
+                          //   "RenderBottomFromHeight"
+    GE_CLOUD_PART,        // the clouds routine drew one of its parts: name = part name
+    GE_STREAM,            // name = "open" (text = file name, a = stream), "findchunk" (a = type,
+                          //   b = result, c = the length out-pointer, d = the version
+                          //   out-pointer), "clumpread" (a = clump), "close" (a = stream,
+                          //   b = the second argument)
+    GE_TEXDB,             // name = "load" (text = db name, a = db, b = fullyLoad, c = format),
+                          //   "register", "unregister" (a = db), "gettexture" (text = texture
+                          //   name, a = result)
+    GE_FRAME,             // name = "create", "translate", "scale", "rotate", "update",
+                          //   "setframe" (a = frame); translate, scale, rotate: b = combine
+                          //   type, colour[0..2] = the vector (axis for rotate), f = the angle;
+                          //   setframe: b = the atomic
 };
 
 struct GtasaDraw {
-    float matrix[4][3];      // the atomic's frame matrix at the draw: right, up, at, pos rows
-                             //   (a point p is drawn at p.x*right + p.y*up + p.z*at + pos)
+    float matrix[4][3];  // the atomic's frame matrix at the draw: right, up, at, pos rows
+                         //   (a point p is drawn at p.x*right + p.y*up + p.z*at + pos)
     const void* atomic;
-    const void* texture;     // the first material's texture
-    char textureName[32];    // its name, "" when null
-    uint8_t materialAlpha;   // the first material's colour alpha byte
-    int alpha;               // the alpha argument
-    int fullAmbient;         // lighting in force: 1 after SetFullAmbient
-    float ambient[4];        // else the colour last given to SetAmbientColours
-    int directionalOff;      // 1 after DeActivateDirectional (until the next draw)
-    int vertexAlpha;         // render states in force at the draw
+    const void* texture;    // the first material's texture
+    char textureName[32];   // its name, "" when null
+    uint8_t materialAlpha;  // the first material's colour alpha byte
+    int alpha;              // the alpha argument
+    int fullAmbient;        // lighting in force: 1 after SetFullAmbient
+    float ambient[4];       // else the colour last given to SetAmbientColours
+    int directionalOff;     // 1 after DeActivateDirectional (until the next draw)
+    int vertexAlpha;        // render states in force at the draw
     int fogEnable;
     int fogType;
-    float fogDensity;        // read through the fog density pointer at the moment of the draw
+    float fogDensity;  // read through the fog density pointer at the moment of the draw
     const float* fogDensityPtr;
 };
 
 struct GtasaEvent {
     int seq;
-    int kind;                // GtasaEventKind
+    int kind;  // GtasaEventKind
     char name[32];
     char text[256];
     intptr_t a, b, c, d;
     float f;
     float colour[4];
-    struct GtasaDraw draw;   // GE_DRAW only
+    struct GtasaDraw draw;  // GE_DRAW only
 };
 
 int gtasa_event_count(void);
@@ -76,8 +76,8 @@ void gtasa_events_clear(void);
 int gtasa_event_find(int from, int kind, const char* name);
 
 // Render states as they stand now (after the last RwRenderStateSet calls).
-int gtasa_render_state(int state);               // value as passed (pointer value for 17)
-float gtasa_render_fog_density(void);            // read through the current density pointer
+int gtasa_render_state(int state);     // value as passed (pointer value for 17)
+float gtasa_render_fog_density(void);  // read through the current density pointer
 
 // Back to the state at load, for tests that share one process: the game's values, render states
 // and lighting, the hook slots (the original routines again), every patch, and the events.
@@ -96,8 +96,8 @@ void gtasa_set_under_waterness(float value);
 void gtasa_set_timer(float timeStep, float timeScale);
 void gtasa_set_month(uint8_t month);
 void gtasa_set_colours(const int16_t c1to6[6]);  // sky colour components C1..C6
-void gtasa_set_sun_height(float height);          // vertical component of the current sun vector
-                                                  //   (the entry m_CurrentStoredValue selects, 5)
+void gtasa_set_sun_height(float height);         // vertical component of the current sun vector
+                                                 //   (the entry m_CurrentStoredValue selects, 5)
 void gtasa_set_extra_colour(uint32_t on);
 void gtasa_set_cheat(int index, uint8_t on);
 // withMatrix nonzero: the camera's matrix holds the position and its placement another one
@@ -138,8 +138,8 @@ const char* gtasa_texture_name(const void* texture);
 const uint8_t* gtasa_texture_pixels(const void* texture, int* width, int* height);
 // The mesh of an atomic's geometry (first morph target): vertices as x, y, z; uvs as u, v
 // (null without texture coordinates); triangles as three vertex indices each. 0 without geometry.
-int gtasa_atomic_mesh(const void* atomic, const float** vertices, int* vertexCount,
-                      const float** uvs, const uint16_t** triangles, int* triangleCount);
+int gtasa_atomic_mesh(const void* atomic, const float** vertices, int* vertexCount, const float** uvs,
+                      const uint16_t** triangles, int* triangleCount);
 // An atomic's frame matrix (rows right, up, at, pos); 0 without a frame.
 int gtasa_atomic_matrix(const void* atomic, float matrix[4][3]);
 

@@ -54,8 +54,8 @@ void* qrv_module_symbol(const char* name);
 void* qrv_game_symbol(const char* name);
 
 // What the loader read from the module.
-const void* qrv_module_info(void);            // the ModInfo record __GetModInfo returned
-const void* qrv_module_dependencies(void);    // what __GetDepsList returned
+const void* qrv_module_info(void);          // the ModInfo record __GetModInfo returned
+const void* qrv_module_dependencies(void);  // what __GetDepsList returned
 
 // ---- What the module did ----
 

@@ -86,10 +86,10 @@ bool ReadTable(const char* path, Table* t) {
 struct Series {
     const char* label;
     int column;
-    double scale;        // multiplies the value
+    double scale;  // multiplies the value
     double r, g, b;
     bool dashed;
-    bool wraps;          // an angle: no line across a wrap
+    bool wraps;  // an angle: no line across a wrap
 };
 
 struct Panel {
@@ -146,19 +146,35 @@ int main(int argc, char** argv) {
     }
 
     std::vector<Panel> panels = {
-        {"Sky colour of the weather passes", "", 0.0, 1.2, 0.2,
+        {"Sky colour of the weather passes",
+         "",
+         0.0,
+         1.2,
+         0.2,
          {{"red", skyR, 1, 0.85, 0.15, 0.15, false, false},
           {"green", skyG, 1, 0.15, 0.65, 0.2, false, false},
           {"blue", skyB, 1, 0.2, 0.3, 0.9, false, false}}},
-        {"Opacity of the passes", "alpha", 0.0, 255.0, 51.0,
+        {"Opacity of the passes",
+         "alpha",
+         0.0,
+         255.0,
+         51.0,
          {{"stars", t.Col("stars_alpha"), 1, 0.45, 0.25, 0.7, false, false},
           {"previous weather", t.Col("old_alpha"), 1, 0.9, 0.5, 0.1, false, false},
           {"next weather", t.Col("new_alpha"), 1, 0.1, 0.6, 0.7, true, false}}},
-        {"Rotation of the passes", "degrees", 0.0, 360.0, 90.0,
+        {"Rotation of the passes",
+         "degrees",
+         0.0,
+         360.0,
+         90.0,
          {{"stars", t.Col("stars_rotation"), 1, 0.45, 0.25, 0.7, false, true},
           {"previous weather", t.Col("old_rotation"), 1, 0.9, 0.5, 0.1, false, true},
           {"next weather", t.Col("new_rotation"), 1, 0.1, 0.6, 0.7, true, true}}},
-        {"Cross-fade, night and water", "", 0.0, 1.0, 0.25,
+        {"Cross-fade, night and water",
+         "",
+         0.0,
+         1.0,
+         0.25,
          {{"interpolation", t.Col("interp"), 1, 0.2, 0.2, 0.2, false, false},
           {"day/night balance", t.Col("daynight"), 1, 0.3, 0.3, 0.75, false, false},
           {"under water", t.Col("underwater"), 1, 0.1, 0.55, 0.6, true, false}}},

@@ -52,12 +52,14 @@ int main(int argc, char** argv) {
     const bool lossless = argc == 5 && strcmp(argv[4], "lossless") == 0;
     if (argc != 5 || !Number(argv[1], 1, 16383, &width) || !Number(argv[2], 1, 16383, &height) ||
         !Number(argv[3], 1, 3600, &perHour) || !(lossless || Number(argv[4], 1, 100, &quality))) {
-        fprintf(stderr, "usage: celestrova-sim-timelapse WIDTH HEIGHT PER_HOUR QUALITY|lossless < PICTURES > OUT.webp\n");
+        fprintf(stderr,
+                "usage: celestrova-sim-timelapse WIDTH HEIGHT PER_HOUR QUALITY|lossless < PICTURES > OUT.webp\n");
         return 2;
     }
     WebPAnimEncoderOptions options;
     WebPConfig config;
-    if (!WebPAnimEncoderOptionsInit(&options) || !WebPConfigInit(&config)) return Fail("libwebp does not match its headers");
+    if (!WebPAnimEncoderOptionsInit(&options) || !WebPConfigInit(&config))
+        return Fail("libwebp does not match its headers");
     options.anim_params.loop_count = 0;  // round and round
     if (lossless) {
         config.lossless = 1;
@@ -65,7 +67,7 @@ int main(int argc, char** argv) {
         config.quality = 10;  // effort, not fidelity
     } else {
         config.quality = (float)quality;
-        config.method = 2;    // a third of the size of the fastest, in about the same time
+        config.method = 2;  // a third of the size of the fastest, in about the same time
         // Every picture whole: encoded as changes to the one before, a lossy picture leaves what
         // it takes for unchanged to the picture before, and the losses add up over the pictures
         // (bands of the last caption's box, 25 dB against the pictures streamed instead of 40).
@@ -94,7 +96,8 @@ int main(int argc, char** argv) {
         if (!WebPPictureImportRGBA(&picture, rgba.data(), width * 4)) return Fail("out of memory");
         bool added = WebPAnimEncoderAdd(encoder, &picture, Timestamp(pictures, perHour), &config);
         WebPPictureFree(&picture);
-        if (!added) return Fail(std::string("picture ") + std::to_string(pictures) + ": " + WebPAnimEncoderGetError(encoder));
+        if (!added)
+            return Fail(std::string("picture ") + std::to_string(pictures) + ": " + WebPAnimEncoderGetError(encoder));
         pictures++;
     }
     if (!ended) return 1;  // the simulator stopped: nothing to say, nothing to write

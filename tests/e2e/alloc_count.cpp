@@ -18,13 +18,6 @@ Range g_ranges[16];
 int g_rangeCount;
 long g_count;
 
-bool Watched(const void* caller) {
-    uintptr_t at = (uintptr_t)caller;
-    for (int i = 0; i < g_rangeCount; i++)
-        if (at >= g_ranges[i].begin && at < g_ranges[i].end) return true;
-    return false;
-}
-
 int CollectSegments(struct dl_phdr_info* info, size_t, void* data) {
     const char* library = static_cast<const char*>(data);
     if (!info->dlpi_name || !strstr(info->dlpi_name, library)) return 0;
@@ -55,6 +48,18 @@ bool AllocCountingAvailable() { return false; }
 #else
 
 bool AllocCountingAvailable() { return true; }
+
+namespace {
+
+// Only the counting allocation functions ask (not built under the address sanitizer).
+bool Watched(const void* caller) {
+    uintptr_t at = (uintptr_t)caller;
+    for (int i = 0; i < g_rangeCount; i++)
+        if (at >= g_ranges[i].begin && at < g_ranges[i].end) return true;
+    return false;
+}
+
+}  // namespace
 
 extern "C" {
 void* __libc_malloc(size_t size);

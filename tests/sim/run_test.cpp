@@ -75,8 +75,12 @@ void ExpectPng(const std::string& path, int w, int h) {
     std::vector<uint8_t> rgba;
     int pw = 0, ph = 0;
     ASSERT_TRUE(sim::ReadPng(path, &rgba, &pw, &ph)) << path << " does not decode";
-    if (w > 0) EXPECT_EQ(pw, w) << path;
-    if (h > 0) EXPECT_EQ(ph, h) << path;
+    if (w > 0) {
+        EXPECT_EQ(pw, w) << path;
+    }
+    if (h > 0) {
+        EXPECT_EQ(ph, h) << path;
+    }
 }
 
 // An animated WebP as libwebp's animation decoder reads it: canvas, loop count, frames and each

@@ -130,7 +130,9 @@ TEST_P(EveryFloat, OfTheBinadeWrapsAsTheLoopEnds) {
         }
         window.Put(b, expected);
         float actual = WrappedRotation(x);
-        if (Bits(actual) != Bits(expected) && ++mismatches <= 10) EXPECT_SAME_BITS(expected, actual, x);
+        if (Bits(actual) != Bits(expected) && ++mismatches <= 10) {
+            EXPECT_SAME_BITS(expected, actual, x);
+        }
     }
     EXPECT_EQ(0u, mismatches) << "values of binade " << e << " that wrap otherwise than the loop ends";
 }
@@ -225,7 +227,9 @@ TEST(Wrap, StretchesAbove2Pow33WrapAsTheBigStepsAndTheLoopEnd) {
             float x = FromBits(b);
             if (!(x > 8589934592.0f)) continue;
             float expected = ReferenceAboveTheStall(x), actual = WrappedRotation(x);
-            if (Bits(actual) != Bits(expected) && ++mismatches <= 10) EXPECT_SAME_BITS(expected, actual, x);
+            if (Bits(actual) != Bits(expected) && ++mismatches <= 10) {
+                EXPECT_SAME_BITS(expected, actual, x);
+            }
         }
     }
     EXPECT_EQ(0u, mismatches);

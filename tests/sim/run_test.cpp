@@ -321,9 +321,11 @@ TEST(SimRun, CalendarTimeIsTheClockTheModuleSees) {
     EXPECT_EQ(Slurp(dir / "again/trace.csv"), Slurp(dir / "o1000000000/trace.csv"));
 }
 
-// An hour at 30 frames a game minute, with a preview at 00:30: frame 900, timelapse picture 6.
-const std::vector<std::string> kHour = {"--frames", "1800",    "--preview-times", "00:30",
-                                        "--size",   "480x270", "--out",           "o"};
+// An hour at 2 frames a game minute, with a preview at 00:30: frame 60, timelapse picture 6. The
+// pictures follow the game's time, not its frames, and any size within 480x270 is the
+// timelapse's own, so a small one shows the same.
+const std::vector<std::string> kHour = {"--fps", "2",      "--frames", "120",   "--preview-times",
+                                        "00:30", "--size", "160x90",   "--out", "o"};
 
 TEST(SimRun, TimelapsePictureIsThePreviewOfItsClockTime) {
     TempDir dir;
@@ -331,7 +333,7 @@ TEST(SimRun, TimelapsePictureIsThePreviewOfItsClockTime) {
     args.insert(args.end(), {"--timelapse-quality", "lossless"});
     Result r = RunSim(args, dir.path());
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("o/timelapse.webp (12 pictures of 480x270, 12 a game hour, lossless)"), std::string::npos)
+    EXPECT_NE(r.out.find("o/timelapse.webp (12 pictures of 160x90, 12 a game hour, lossless)"), std::string::npos)
         << r.out;
     Animation six = ReadAnimation(dir, dir / "o/timelapse.webp", 6);
     ASSERT_TRUE(six.ok) << six.report;
@@ -345,10 +347,13 @@ TEST(SimRun, TimelapsePictureIsThePreviewOfItsClockTime) {
     EXPECT_FALSE(five.rgba == preview) << "picture 5 is 00:25";
 
     // Lossy, the default: the same picture within the encoder's loss. Six hours of the sample day,
-    // through sunrise and captions of every length, to 05:50: picture 70. (Pictures encoded as
-    // changes to the ones before carried their losses on: 29 dB there, 4.5 off on average.)
+    // through sunrise and captions of every length, to 05:50: picture 70, at the timelapse's full
+    // size (the encoder's loss depends on it). (Pictures encoded as changes to the ones before
+    // carried their losses on: 29 dB there, 4.5 off on average.) Five frames a game minute: the
+    // pictures are the same 72, from a sixth of the frames.
     TempDir lossy;
-    r = RunSim({"--hours", "6", "--preview-times", "05:50", "--size", "480x270", "--out", "o"}, lossy.path());
+    r = RunSim({"--hours", "6", "--fps", "5", "--preview-times", "05:50", "--size", "480x270", "--out", "o"},
+               lossy.path());
     ASSERT_EQ(r.status, 0) << r.err;
     Animation seventy = ReadAnimation(lossy, lossy / "o/timelapse.webp", 70);
     ASSERT_TRUE(seventy.ok) << seventy.report;
@@ -360,23 +365,26 @@ TEST(SimRun, TimelapsePictureIsThePreviewOfItsClockTime) {
 }
 
 TEST(SimRun, TimelapseRateAndSizeFollowTheOptions) {
-    // Runs of an hour (1800 frames at 30 a game minute) unless a case says otherwise.
+    // Runs of an hour (120 frames at 2 a game minute: the pictures follow the game's time, not its
+    // frames) unless a case says otherwise. The rates are shown on small pictures: one a game
+    // minute for half an hour, and a fourth picture for 3 hours and a frame. The sizes on two
+    // pictures each: within 480x270 as it is, else shrunk to fit.
     const struct {
         std::vector<std::string> args;
         int frames, width, height;
         int lastEnd;  // ms: the run's game hours, a second each
     } cases[] = {
-        {{"--timelapse-rate", "4", "--frames", "1800"}, 4, 480, 270, 1000},
-        {{"--timelapse-rate", "60", "--frames", "900"}, 30, 480, 270, 500},  // one a game minute for half an hour
-        {{"--timelapse-rate", "1", "--frames", "5401"}, 4, 480, 270, 4000},  // 3 hours and a frame: a fourth picture
-        {{"--size", "320x240", "--frames", "1800"}, 12, 320, 240, 1000},     // within 480x270: as it is
-        {{"--size", "1280x480", "--frames", "1800"}, 12, 480, 180, 1000},    // shrunk to 480 wide
-        {{"--size", "300x600", "--frames", "1800"}, 12, 135, 270, 1000},     // shrunk to 270 high
+        {{"--timelapse-rate", "4", "--frames", "120", "--size", "64x36"}, 4, 64, 36, 1000},
+        {{"--timelapse-rate", "60", "--frames", "60", "--size", "64x36"}, 30, 64, 36, 500},       // half an hour
+        {{"--timelapse-rate", "1", "--frames", "361", "--size", "64x36"}, 4, 64, 36, 4000},       // 3 hours, a frame
+        {{"--size", "320x240", "--frames", "120", "--timelapse-rate", "2"}, 2, 320, 240, 1000},   // as it is
+        {{"--size", "1280x480", "--frames", "120", "--timelapse-rate", "2"}, 2, 480, 180, 1000},  // 480 wide
+        {{"--size", "300x600", "--frames", "120", "--timelapse-rate", "2"}, 2, 135, 270, 1000},   // 270 high
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[3]);
         TempDir dir;
-        std::vector<std::string> args = {"--preview-times", "none", "--out", "o"};
+        std::vector<std::string> args = {"--fps", "2", "--preview-times", "none", "--out", "o"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         Result r = RunSim(args, dir.path());
         ASSERT_EQ(r.status, 0) << r.err;
@@ -806,8 +814,10 @@ TEST(SimAssets, TheSampleIsWhatItsGeneratorWrites) {
 
 // ---- Installed ----
 
-// Installed into a prefix, then moved elsewhere, the simulator plays the sample day with no option:
-// everything it needs lies relative to its own executable, nothing in the build or source tree.
+// Installed into a prefix, then moved elsewhere, the simulator plays the sample day with nothing
+// but its length given: everything it needs lies relative to its own executable, nothing in the
+// build or source tree. The first game hour and a frame reach the first default preview (01:00);
+// the whole day, with every output, is the default run's test above.
 TEST(SimInstall, AMovedPrefixPlaysTheSampleDay) {
     TempDir dir;
     const std::string log = dir / "install.log";
@@ -837,12 +847,12 @@ TEST(SimInstall, AMovedPrefixPlaysTheSampleDay) {
     EXPECT_EQ(help.out.find(SIM_BUILD_DIR), std::string::npos) << help.out;
     EXPECT_EQ(help.out.find(CELESTROVA_SOURCE_DIR), std::string::npos) << help.out;
 
-    Result day = Exec(program, {}, dir / "work");
+    Result day = Exec(program, {"--frames", "1801"}, dir / "work");
     ASSERT_EQ(day.status, 0) << day.err;
-    EXPECT_EQ(day.out.find("celestrova-sim: frames 0 to 43199, clock 00:00:00 to 01:59:58 of day 2\n"), 0u) << day.out;
-    EXPECT_EQ(ReadCsv(dir / "work/out/sim/trace.csv").rows.size(), 24u * 60 * 30);
+    EXPECT_EQ(day.out.find("celestrova-sim: frames 0 to 1800, clock 00:00:00 to 01:00:00\n"), 0u) << day.out;
+    EXPECT_EQ(ReadCsv(dir / "work/out/sim/trace.csv").rows.size(), 60u * 30 + 1);
     ExpectPng(dir / "work/out/sim/chart.png", 1600, 1120);
-    ExpectPng(dir / "work/out/sim/preview-0550.png", 640, 360);
+    ExpectPng(dir / "work/out/sim/preview-0100.png", 640, 360);
     EXPECT_TRUE(sim::IsReadableFile(dir / "work/out/sim/timelapse.webp"));
     Result dome = Exec(prefix + "/bin/celestrova-dome", {"dome.dff"}, dir / "work");
     EXPECT_EQ(dome.status, 0) << dome.err;

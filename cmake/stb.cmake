@@ -4,8 +4,8 @@
 # folder on its path for them.
 find_path(CELESTROVA_STB_INCLUDE_DIR stb/stb_sprintf.h NO_CMAKE_FIND_ROOT_PATH
   DOC "The folder holding stb/ with stb_sprintf.h (libstb-dev)")
-if(NOT CELESTROVA_STB_INCLUDE_DIR)
-  message(FATAL_ERROR "stb/stb_sprintf.h not found: install libstb-dev (scripts/install-deps) or set CELESTROVA_STB_INCLUDE_DIR")
+if(NOT EXISTS "${CELESTROVA_STB_INCLUDE_DIR}/stb/stb_sprintf.h")
+  message(FATAL_ERROR "stb/stb_sprintf.h not found in \"${CELESTROVA_STB_INCLUDE_DIR}\": install libstb-dev (scripts/install-deps) or set CELESTROVA_STB_INCLUDE_DIR")
 endif()
 set(_stb_only ${CMAKE_BINARY_DIR}/stb-include)
 file(MAKE_DIRECTORY ${_stb_only})

@@ -347,19 +347,20 @@ TEST(SimRun, TimelapsePictureIsThePreviewOfItsClockTime) {
     EXPECT_FALSE(five.rgba == preview) << "picture 5 is 00:25";
 
     // Lossy, the default: the same picture within the encoder's loss. Six hours of the sample day,
-    // through sunrise and captions of every length, to 05:50: picture 70, at the timelapse's full
-    // size (the encoder's loss depends on it). (Pictures encoded as changes to the ones before
-    // carried their losses on: 29 dB there, 4.5 off on average.) Five frames a game minute: the
-    // pictures are the same 72, from a sixth of the frames.
+    // through sunrise and captions of every length, to 05:50: picture 35 of a picture every 10
+    // game minutes, at the timelapse's full size (the encoder's loss depends on it), after 35
+    // encoded as changes to the ones before. (Pictures encoded so carried their losses on: 29 dB
+    // there, 4.5 off on average.) Five frames a game minute: the same day from a sixth of the frames.
     TempDir lossy;
-    r = RunSim({"--hours", "6", "--fps", "5", "--preview-times", "05:50", "--size", "480x270", "--out", "o"},
+    r = RunSim({"--hours", "6", "--fps", "5", "--timelapse-rate", "6", "--preview-times", "05:50", "--size", "480x270",
+                "--out", "o"},
                lossy.path());
     ASSERT_EQ(r.status, 0) << r.err;
-    Animation seventy = ReadAnimation(lossy, lossy / "o/timelapse.webp", 70);
-    ASSERT_TRUE(seventy.ok) << seventy.report;
-    EXPECT_EQ(seventy.frames, 72);
+    Animation at0550 = ReadAnimation(lossy, lossy / "o/timelapse.webp", 35);
+    ASSERT_TRUE(at0550.ok) << at0550.report;
+    EXPECT_EQ(at0550.frames, 36);
     double mean = 0.0, psnr = 0.0;
-    Difference(seventy.rgba, PngPixels(lossy / "o/preview-0550.png"), &mean, &psnr);
+    Difference(at0550.rgba, PngPixels(lossy / "o/preview-0550.png"), &mean, &psnr);
     EXPECT_LE(mean, 2.5);
     EXPECT_GE(psnr, 36.0);
 }
@@ -368,18 +369,19 @@ TEST(SimRun, TimelapseRateAndSizeFollowTheOptions) {
     // Runs of an hour (120 frames at 2 a game minute: the pictures follow the game's time, not its
     // frames) unless a case says otherwise. The rates are shown on small pictures: one a game
     // minute for half an hour, and a fourth picture for 3 hours and a frame. The sizes on two
-    // pictures each: within 480x270 as it is, else shrunk to fit.
+    // pictures each: within 480x270 as it is, else shrunk to fit, by its width or its height
+    // (sizes a little over, as the contact sheet is drawn at two fifths of the size too).
     const struct {
         std::vector<std::string> args;
         int frames, width, height;
         int lastEnd;  // ms: the run's game hours, a second each
     } cases[] = {
         {{"--timelapse-rate", "4", "--frames", "120", "--size", "64x36"}, 4, 64, 36, 1000},
-        {{"--timelapse-rate", "60", "--frames", "60", "--size", "64x36"}, 30, 64, 36, 500},       // half an hour
-        {{"--timelapse-rate", "1", "--frames", "361", "--size", "64x36"}, 4, 64, 36, 4000},       // 3 hours, a frame
-        {{"--size", "320x240", "--frames", "120", "--timelapse-rate", "2"}, 2, 320, 240, 1000},   // as it is
-        {{"--size", "1280x480", "--frames", "120", "--timelapse-rate", "2"}, 2, 480, 180, 1000},  // 480 wide
-        {{"--size", "300x600", "--frames", "120", "--timelapse-rate", "2"}, 2, 135, 270, 1000},   // 270 high
+        {{"--timelapse-rate", "60", "--frames", "60", "--size", "64x36"}, 30, 64, 36, 500},      // half an hour
+        {{"--timelapse-rate", "1", "--frames", "361", "--size", "64x36"}, 4, 64, 36, 4000},      // 3 hours, a frame
+        {{"--size", "200x150", "--frames", "120", "--timelapse-rate", "2"}, 2, 200, 150, 1000},  // as it is
+        {{"--size", "640x240", "--frames", "120", "--timelapse-rate", "2"}, 2, 480, 180, 1000},  // 480 wide
+        {{"--size", "150x300", "--frames", "120", "--timelapse-rate", "2"}, 2, 135, 270, 1000},  // 270 high
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[3]);

@@ -1,5 +1,5 @@
 // The second half of each sky frame: the sky's render states, the stars and the two weather
-// passes of the one dome model, and the clouds hook that runs it beside the game's clouds.
+// passes of the one dome model.
 //
 // One model serves all 21 slots: each pass stores its texture and opacity into the dome's first
 // material, so nothing is restored between passes.
@@ -66,11 +66,4 @@ void DrawSkyboxPasses(const SkyFrameValues* frame) {
     RwRenderStateSet(rwRENDERSTATEFOGDENSITY, &gameDefaultFogDensity);
     RwRenderStateSet(rwRENDERSTATEFOGTYPE, (void*)1);
     RwRenderStateSet(rwRENDERSTATEFOGENABLE, (void*)0);
-}
-
-void HookOf_RenderClouds() {
-    if (!skyboxDrawAfter) RenderSkybox();
-    RenderClouds();
-    // Read again: the setting decides after the game's clouds have been drawn.
-    if (skyboxDrawAfter) RenderSkybox();
 }

@@ -37,7 +37,6 @@ extern RwV3d ZAxis;             // (0, 0, 1): the axis of every rotation
 void LoadSkyboxTextures();
 // Loads texdb/celestrova/skybox.dff and gives its first atomic a frame of its own.
 void PrepareSkyboxModel();
-uint32_t HookOf_GameInit3(void* arg);
 
 // Works out the frame's sky state and draws the stars and the two weather skies. Draws nothing
 // and sets no render state while there are no slots, no dome or no usable dome radius.
@@ -45,10 +44,18 @@ void RenderSkybox();
 bool NoSunriseWeather(eWeatherType weather);
 void SetRotationForThisTexture(RwTexture* texture, float rotation);
 void SetInUseForThisTexture(RwTexture* texture);
+
+// The three hook replacements, each running the game's own routine as well: the end of the
+// game's init makes the slots, their textures and the dome; its clouds drawing draws the sky
+// before or after the clouds; its passing of game time turns the sky.
+uint32_t HookOf_GameInit3(void* arg);
 void HookOf_RenderClouds();
 uint32_t HookOf_GameLogicPassTime(uint32_t amount);
 
 // ---- Inside the module (not exported) ----
+
+// Makes the 21 slots, each not in use, without texture and unturned; once, at the game's init.
+void MakeSkyboxSlots();
 
 // The slot of a weather type: types above 20, which have no slot, show slot 1.
 inline int WeatherSlot(uint16_t weatherType) { return weatherType > 20 ? 1 : weatherType; }

@@ -43,14 +43,16 @@ uint32_t HookOf_GameLogicPassTime(uint32_t amount) {
             float step = *ms_fTimeStep * SKY_STEP_FACTOR;
             // No sharing and no wrap here: the next frame wraps and shares what it advances.
             SkyboxSlot* slot = aSkyboxes[WeatherSlot(*OldWeatherType)];
-            slot->rotation = slot->rotation + (a + 0.1f) * step;
+            slot->rotation = slot->rotation + (a + OLD_SKY_TURN) * step;
             slot = aSkyboxes[WeatherSlot(*NewWeatherType)];
-            slot->rotation = slot->rotation + (a + 0.07f) * step;
+            slot->rotation = slot->rotation + (a + NEW_SKY_TURN) * step;
             slot = aSkyboxes[STARS_SLOT];
-            slot->rotation = slot->rotation + (a + 0.005f) * step;
+            slot->rotation = slot->rotation + (a + STARS_TURN) * step;
         }
-    } else if (*m_bExtraColourOn == 0 && *OldWeatherType != 20 && *NewWeatherType != 20 && *ForcedWeatherType != 20) {
+    } else if (*m_bExtraColourOn == 0 && *OldWeatherType != UNDERWATER_WEATHER &&
+               *NewWeatherType != UNDERWATER_WEATHER && *ForcedWeatherType != UNDERWATER_WEATHER) {
         float step = *ms_fTimeStep * SKY_STEP_FACTOR;
+        // Every time skip speeds the sky up by at least a tenth of a step.
         float boost = AmountLog(amount) * step;
         if (boost < step * 0.1f) boost = step * 0.1f;
         increaseRot = increaseRot + boost;

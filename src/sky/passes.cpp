@@ -30,8 +30,9 @@ static void DrawPass(const SkyFrameValues* frame, const RwV3d* scale, float rota
 
     int alpha = TargetTruncateToInt(weight);
     // Linear fog cannot thicken under water, so the passes are thinned instead.
-    if (skyboxFogType <= 1 && *UnderWaterness > 0.4f)
-        alpha = TargetTruncateToInt((float)alpha / (1.0f + (*UnderWaterness - 0.4f) * 100.0f));
+    if (skyboxFogType <= 1 && *UnderWaterness > UNDERWATER_FROM)
+        alpha =
+            TargetTruncateToInt((float)alpha / (1.0f + (*UnderWaterness - UNDERWATER_FROM) * UNDERWATER_THICKENING));
 
     if (starsPass)
         SetFullAmbient();

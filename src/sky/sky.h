@@ -60,6 +60,21 @@ void MakeSkyboxSlots();
 // The slot of a weather type: types above 20, which have no slot, show slot 1.
 inline int WeatherSlot(uint16_t weatherType) { return weatherType > 20 ? 1 : weatherType; }
 
+// The weather type of the sky under water; its slot is also the stars'.
+const uint16_t UNDERWATER_WEATHER = 20;
+
+// The fixed turns of the previous weather's, the next weather's and the stars' slot, in degrees:
+// each frame while the sky races (cheat), and added to the turn of a time skip taken at once.
+const float OLD_SKY_TURN = 0.1f;
+const float NEW_SKY_TURN = 0.07f;
+const float STARS_TURN = 0.005f;
+
+// How far under water (0 dry, 1 all under) the camera must be before the sky thickens, and how
+// fast it then thickens: the fog grows, or with linear fog the passes thin, by
+// 1 + (depth - UNDERWATER_FROM) * UNDERWATER_THICKENING.
+const float UNDERWATER_FROM = 0.4f;
+const float UNDERWATER_THICKENING = 100.0f;
+
 // One frame's values, worked out by RenderSkybox and drawn by the passes.
 struct SkyFrameValues {
     int oldIndex;      // slot of the previous weather

@@ -3,23 +3,14 @@
 
 #include <stdint.h>
 
+#include "settings/tunable_list.h"
+
 class Config;
 
-extern bool skyboxDrawAfter;       // draw the sky after the game's clouds
-extern int32_t skyboxFogType;      // RenderWare fog type of the sky passes
-extern float fogDensityDefault;    // base fog density for fog types above 1
-extern float cloudsRotationSpeed;  // degrees per frame, halved
-extern float starsRotationSpeed;   // degrees per frame, halved
-extern float skyboxSizeXY;         // horizontal dome size relative to the far clip
-extern float skyboxSizeZ;          // vertical dome size relative to the far clip
-extern float cloudsMultBrightness;
-extern float cloudsNightDarkLimit;
-extern float cloudsMinBrightness;
-extern float cloudsMultSunrise;
-extern float cloudsCityOrange;
-extern float starsCityAlphaRemove;
-extern bool windStrengthAffectsRotation;
-extern float windRotScale;
+#define CELESTROVA_DECLARE_TUNABLE(type, name, key, builtIn) extern type name;
+CELESTROVA_TUNABLES(CELESTROVA_DECLARE_TUNABLE)
+#undef CELESTROVA_DECLARE_TUNABLE
+
 extern float gameDefaultFogDensity;  // the renderer's density outside the sky; never changed
 
 extern Config* cfg;  // "Celestrova.SA", created at load

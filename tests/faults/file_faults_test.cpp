@@ -18,6 +18,7 @@
 #include "module_layouts.h"
 #include "sdk_calls.h"
 #include "session.h"
+#include "tunables.h"
 
 namespace {
 
@@ -236,31 +237,6 @@ INSTANTIATE_TEST_SUITE_P(Faults, ManifestFaultTest, ::testing::ValuesIn(kManifes
 
 // ---- The settings file ----
 
-// The module's tunables and their built-in values.
-struct Tunable {
-    const char* global;
-    float value;  // bools and the fog type as their numbers
-    enum { kFloat, kInt, kBool } kind;
-};
-const Tunable kTunables[] = {
-    {"skyboxDrawAfter", 1, Tunable::kBool},           {"skyboxFogType", 2, Tunable::kInt},
-    {"fogDensityDefault", 0.0012f, Tunable::kFloat},  {"cloudsRotationSpeed", 0.002f, Tunable::kFloat},
-    {"starsRotationSpeed", 0.0002f, Tunable::kFloat}, {"skyboxSizeXY", 0.4f, Tunable::kFloat},
-    {"skyboxSizeZ", 0.4f, Tunable::kFloat},           {"cloudsMultBrightness", 0.4f, Tunable::kFloat},
-    {"cloudsNightDarkLimit", 0.8f, Tunable::kFloat},  {"cloudsMinBrightness", 0.05f, Tunable::kFloat},
-    {"cloudsMultSunrise", 2.5f, Tunable::kFloat},     {"cloudsCityOrange", 1.0f, Tunable::kFloat},
-    {"starsCityAlphaRemove", 0.8f, Tunable::kFloat},  {"windStrengthAffectsRotation", 1, Tunable::kBool},
-    {"windRotScale", 0.006f, Tunable::kFloat},
-};
-
-float TunableValue(ModuleHarness& h, const Tunable& t) {
-    switch (t.kind) {
-    case Tunable::kBool: return h.Global<bool>(t.global) ? 1.0f : 0.0f;
-    case Tunable::kInt: return static_cast<float>(h.Global<int32_t>(t.global));
-    default: return h.Global<float>(t.global);
-    }
-}
-
 TEST(SettingsFault, TenThousandKeysAroundTheModulesOwn) {
     ModuleHarness h;
     faults::WriteSky(h);
@@ -293,7 +269,7 @@ TEST(SettingsFault, BinaryGarbageKeepsEveryBuiltInValue) {
     h.WriteSettings(Garbage(64 * 1024, 0x9E3779B9u));
     ASSERT_TRUE(h.LoadAll());
 
-    for (const Tunable& t : kTunables) EXPECT_EQ(TunableValue(h, t), t.value) << t.global;
+    for (const Tunable& t : kTunables) EXPECT_EQ(TunableValue(h, t), t.builtIn) << t.global;
     EXPECT_EQ(h.CallCount("WriteBranch") + h.CallCount("WriteReturn"), 0);
     EXPECT_EQ(h.CallCount("WriteValue"), 19) << "every key written with its default";
     EXPECT_NE(h.ReadSettings().find("SkyboxFogType = 2\n"), std::string::npos);

@@ -12,6 +12,7 @@
 #include "dome_checks.h"
 #include "game/engine.h"
 #include "program_run.h"
+#include "rw_chunks.h"
 #include "standin/gtasa.h"
 
 namespace {
@@ -29,7 +30,8 @@ const RpAtomic* ReadDome(const std::string& folder, const std::string& name) {
     gtasa_set_files_folder(folder.c_str());
     RwStream* stream = RwStreamOpen(rwSTREAMFILENAME, rwSTREAMREAD, name.c_str());
     if (!stream) return nullptr;
-    RpClump* clump = RwStreamFindChunk(stream, 0x10, nullptr, nullptr) ? RpClumpStreamRead(stream) : nullptr;
+    RpClump* clump =
+        RwStreamFindChunk(stream, rwchunks::kClump, nullptr, nullptr) ? RpClumpStreamRead(stream) : nullptr;
     RwStreamClose(stream, nullptr);
     return clump ? GetFirstAtomic(clump) : nullptr;
 }

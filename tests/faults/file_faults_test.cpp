@@ -16,6 +16,7 @@
 #include "bits.h"
 #include "harness.h"
 #include "module_layouts.h"
+#include "rw_chunks.h"
 #include "sdk_calls.h"
 #include "session.h"
 #include "tunables.h"
@@ -48,13 +49,12 @@ int Count(int kind, const char* name) { return static_cast<int>(ModuleHarness::E
 // Where each chunk's header starts, where its payload starts, and where it ends, through the
 // whole tree of the clump.
 void ChunkBoundaries(const std::string& b, size_t at, size_t end, std::set<size_t>* out) {
-    static const std::set<uint32_t> kContainers = {0x03, 0x06, 0x07, 0x08, 0x0E, 0x0F, 0x10, 0x14, 0x1A};
     while (at + 12 <= end) {
         uint32_t type = Word(b, at), size = Word(b, at + 4);
         out->insert(at);
         out->insert(at + 12);
         if (size > end - at - 12) return;
-        if (kContainers.count(type)) ChunkBoundaries(b, at + 12, at + 12 + size, out);
+        if (rwchunks::IsContainer(type)) ChunkBoundaries(b, at + 12, at + 12 + size, out);
         at += 12 + size;
         out->insert(at);
     }

@@ -28,7 +28,7 @@ using programs::Exec;
 using programs::Result;
 using programs::Slurp;
 using programs::TempDir;
-using rwchunks::Bytes;
+using namespace rwchunks;  // the chunk types and paths of the model files the suites break
 
 Result RunSim(const std::vector<std::string>& args, const std::string& cwd, const std::vector<std::string>& env = {}) {
     return Exec(SIM_PROGRAM, args, cwd, env);
@@ -540,7 +540,7 @@ const size_t kRadiusInGeometry = 16 + 8 * 45 + 8 * 56 + 12;
 
 Bytes WithRadius(float radius) {
     Bytes b = SmallDome();
-    size_t geometry = rwchunks::ChunkPath(b, {0x10, 0x1A, 0x0F, 0x01}).back() + 12;
+    size_t geometry = Payload(b, {kClump, kGeometryList, kGeometry, kStruct});
     uint32_t bits;
     memcpy(&bits, &radius, 4);
     SetWord(b, geometry + kRadiusInGeometry, bits);
@@ -550,14 +550,14 @@ Bytes WithRadius(float radius) {
 // No triangles and no Bin Mesh; with `materials` false, no material either.
 Bytes Emptied(bool materials) {
     Bytes b = SmallDome();
-    const size_t geometry = rwchunks::ChunkPath(b, {0x10, 0x1A, 0x0F, 0x01}).back() + 12;
+    const size_t geometry = Payload(b, {kClump, kGeometryList, kGeometry, kStruct});
     SetWord(b, geometry + 4, 0);
-    rwchunks::Cut(&b, {0x10, 0x1A, 0x0F, 0x01}, 16 + 8 * 45, 8 * 56);
-    rwchunks::CutChunk(&b, {0x10, 0x1A, 0x0F, 0x03, 0x50E});
+    Cut(&b, {kClump, kGeometryList, kGeometry, kStruct}, 16 + 8 * 45, 8 * 56);
+    CutChunk(&b, {kClump, kGeometryList, kGeometry, kExtension, kBinMesh});
     if (!materials) {
-        SetWord(b, rwchunks::ChunkPath(b, {0x10, 0x1A, 0x0F, 0x08, 0x01}).back() + 12, 0);
-        rwchunks::Cut(&b, {0x10, 0x1A, 0x0F, 0x08, 0x01}, 4, 4);
-        rwchunks::CutChunk(&b, {0x10, 0x1A, 0x0F, 0x08, 0x07});
+        SetWord(b, Payload(b, {kClump, kGeometryList, kGeometry, kMaterialList, kStruct}), 0);
+        Cut(&b, {kClump, kGeometryList, kGeometry, kMaterialList, kStruct}, 4, 4);
+        CutChunk(&b, {kClump, kGeometryList, kGeometry, kMaterialList, kMaterial});
     }
     return b;
 }
@@ -608,7 +608,7 @@ TEST(SimCheck, NamesEveryCauseOfNoSkyInTheDome) {
         {"no material, radius 0",
          [] {
              Bytes b = Emptied(false);
-             SetWord(b, rwchunks::ChunkPath(b, {0x10, 0x1A, 0x0F, 0x01}).back() + 12 + 16 + 8 * 45 + 12, 0);
+             SetWord(b, Payload(b, {kClump, kGeometryList, kGeometry, kStruct}) + 16 + 8 * 45 + 12, 0);
              return b;
          }(),
          {"no first material", "radius is 0"}},
@@ -675,10 +675,10 @@ TEST(SimCheck, SaysWhatADrawableDomeHolds) {
          [] {
              // The last triangle's three indices cut from the one mesh, its counts made to fit.
              Bytes b = SmallDome();
-             size_t mesh = rwchunks::ChunkPath(b, {0x10, 0x1A, 0x0F, 0x03, 0x50E}).back() + 12;
+             size_t mesh = Payload(b, {kClump, kGeometryList, kGeometry, kExtension, kBinMesh});
              SetWord(b, mesh + 8, 3 * 55);
              SetWord(b, mesh + 12, 3 * 55);
-             rwchunks::Cut(&b, {0x10, 0x1A, 0x0F, 0x03, 0x50E}, 20 + 4 * 3 * 55, 12);
+             Cut(&b, {kClump, kGeometryList, kGeometry, kExtension, kBinMesh}, 20 + 4 * 3 * 55, 12);
              return b;
          }(),
          {"note: 1 atomic; 45 vertices, 56 triangles, bounding sphere radius 1 about (0, 0, 0)",

@@ -13,7 +13,7 @@ struct Turned {
 // Every slot starts at 7.5 x slot + 0.25 degrees (slot 0 at 0.25, 1 at 7.75, 3 at 22.75, 8 at
 // 60.25, 20 at 150.25) and keeps it unless the case lists it. The step is the time step x
 // 1.6666666: 1.6666666 (0x3FD55555) at a time step of 1. The logarithm is the correctly rounded
-// log10f the suite gives the module (fake_log10.cpp); an amount of 0 counts as logarithm 0.
+// log10f the suite gives the module (standins/math/log10f.cpp); an amount of 0 counts as logarithm 0.
 // A case names what it sets; the rest is the usual: a time step of 1, the weathers 0 and 3, no
 // forced weather, no extra colour, no speed-up before the call and none after it.
 struct PassTimeCase {

@@ -12,16 +12,13 @@
 #include "dome_checks.h"
 #include "game/engine.h"
 #include "program_run.h"
+#include "refusals.h"
 #include "rw_chunks.h"
 #include "standin/gtasa.h"
 
 namespace {
 
-using programs::Entries;
-using programs::Exec;
-using programs::Result;
-using programs::Slurp;
-using programs::TempDir;
+using namespace programs;  // running the tree's programs as a user does
 
 Result RunDome(const std::vector<std::string>& args, const std::string& cwd) { return Exec(DOME_PROGRAM, args, cwd); }
 
@@ -185,13 +182,6 @@ TEST(DomeTool, ReplacesAModelWholeAndKeepsItWhenRefused) {
     EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"skybox.dff"});
 }
 
-struct Refusal {
-    const char* what;
-    std::vector<std::string> args;
-    const char* message;  // part of the one error line
-};
-void PrintTo(const Refusal& r, std::ostream* os) { *os << r.what; }
-
 class DomeRefusals : public testing::TestWithParam<Refusal> {};
 
 TEST_P(DomeRefusals, IsOneLineAndNothingWritten) {
@@ -199,9 +189,7 @@ TEST_P(DomeRefusals, IsOneLineAndNothingWritten) {
     TempDir dir;
     dir.Write("sub/keep", "");
     Result r = RunDome(b.args, dir.path());
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    EXPECT_NE(r.err.find(b.message), std::string::npos) << r.err;
+    ExpectRefused(r, b);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"sub"});
     EXPECT_EQ(Entries(dir / "sub"), std::vector<std::string>{"keep"});
@@ -236,10 +224,6 @@ INSTANTIATE_TEST_SUITE_P(
                     Refusal{"rings past counting", {"--rings", "2147483647", "d.dff"}, "105226698752 vertices"},
                     Refusal{"folder missing", {"nowhere/d.dff"}, "cannot write into nowhere/"},
                     Refusal{"target a folder", {"sub"}, "sub is a folder"}),
-    [](const testing::TestParamInfo<Refusal>& info) {
-        std::string n;
-        for (const char* p = info.param.what; *p; p++) n += isalnum((unsigned char)*p) ? *p : '_';
-        return n;
-    });
+    RefusalName);
 
 }  // namespace

@@ -1,4 +1,8 @@
 // The module's tunables with their built-in defaults, and the settings store they are read from.
+//
+// The module's exported interface: every name declared here but LoadSettings is exported;
+// exports.map (written at build time from src/exports.map.in) lists them and the artifact check
+// holds the Android library to that list, so a name or its type changes only with both.
 #pragma once
 
 #include <stdint.h>

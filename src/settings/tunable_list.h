@@ -1,6 +1,5 @@
 // The module's fifteen tunables, the one list of them: type, name, key in the settings file's
-// "Skybox" section, and built-in default, in the order OnModLoad reads them. The names are part of
-// the module's exported interface (see settings.h).
+// "Skybox" section, and built-in default, in the order OnModLoad reads them.
 //
 // Each use expands the list with a macro of its own: the declarations (settings.h), the
 // definitions (tunables.cpp), the table the settings are read by (settings_load.cpp) and, at build
@@ -13,6 +12,10 @@
 // fogDensityDefault: base fog density for fog types above 1.
 // cloudsRotationSpeed, starsRotationSpeed: degrees per frame, halved.
 // skyboxSizeXY, skyboxSizeZ: horizontal and vertical dome size, times the far clip distance.
+//
+// The module's exported interface: every name of the list is exported; exports.map (written at
+// build time from src/exports.map.in) lists them and the artifact check holds the Android library
+// to that list, so a name or its type changes only with both.
 #pragma once
 
 #define CELESTROVA_TUNABLES(X)                                             \

@@ -1,5 +1,9 @@
 // The sky: the slot table filled from the texture manifest, the dome model, the per-frame
 // computation and drawing passes, and the three hook replacements.
+//
+// The module's exported interface: every name declared above "Inside the module" is exported;
+// exports.map (written at build time from src/exports.map.in) lists them and the artifact check
+// holds the Android library to that list, so a name or its type changes only with both.
 #pragma once
 
 #include <stdint.h>

@@ -48,14 +48,15 @@ TEST(DomeTool, DefaultsWriteTheSampleDome) {
     EXPECT_NE(r.out.find("centre (0, 0, 0), radius 1\n"), std::string::npos) << r.out;
 }
 
+// A case names what it sets; the rest is the unit hemisphere's, textured "skybox" once round.
 struct Shape {
     const char* what;
     std::vector<std::string> args;
     int vertices, triangles;
-    float lowest, highest;  // the vertices' z range
-    float radius;           // of the bounding sphere
-    float uMax;             // the seam's u: the texture's turns round
-    const char* texture;
+    float lowest = 0.0f, highest = 1.0f;  // the vertices' z range
+    float radius = 1.0f;                  // of the bounding sphere
+    float uMax = 1.0f;                    // the seam's u: the texture's turns round
+    const char* texture = "skybox";
 };
 void PrintTo(const Shape& s, std::ostream* os) { *os << s.what; }
 
@@ -113,59 +114,37 @@ TEST_P(DomeShapes, ReadBackAsChosen) {
 // Vertices (rings + 1) x (segments + 1); triangles two a quad, one where a ring is a pole.
 INSTANTIATE_TEST_SUITE_P(
     DomeTool, DomeShapes,
-    testing::Values(Shape{"the default hemisphere", {}, 25 * 49, 48 * 47, 0.0f, 1.0f, 1.0f, 1.0f, "skybox"},
+    testing::Values(Shape{.what = "the default hemisphere", .vertices = 25 * 49, .triangles = 48 * 47},
                     // The lower edge 30 degrees down: z = -sin 30.
-                    Shape{"down to 30 below",
-                          {"--segments", "12", "--rings", "6", "--below", "30"},
-                          7 * 13,
-                          12 * 11,
-                          -0.5f,
-                          1.0f,
-                          1.0f,
-                          1.0f,
-                          "skybox"},
-                    Shape{"a whole sphere",
-                          {"--segments", "16", "--rings", "8", "--below", "90"},
-                          9 * 17,
-                          16 * 14,
-                          -1.0f,
-                          1.0f,
-                          1.0f,
-                          1.0f,
-                          "skybox"},
-                    Shape{"flattened",
-                          {"--segments", "8", "--rings", "4", "--ratio", "0.5"},
-                          5 * 9,
-                          8 * 7,
-                          0.0f,
-                          0.5f,
-                          1.0f,
-                          1.0f,
-                          "skybox"},
+                    Shape{.what = "down to 30 below",
+                          .args = {"--segments", "12", "--rings", "6", "--below", "30"},
+                          .vertices = 7 * 13,
+                          .triangles = 12 * 11,
+                          .lowest = -0.5f},
+                    Shape{.what = "a whole sphere",
+                          .args = {"--segments", "16", "--rings", "8", "--below", "90"},
+                          .vertices = 9 * 17,
+                          .triangles = 16 * 14,
+                          .lowest = -1.0f},
+                    Shape{.what = "flattened",
+                          .args = {"--segments", "8", "--rings", "4", "--ratio", "0.5"},
+                          .vertices = 5 * 9,
+                          .triangles = 8 * 7,
+                          .highest = 0.5f},
                     // Twice as tall as wide, ten across: the top at 20 decides the sphere.
-                    Shape{"tall and large",
-                          {"--segments", "8", "--rings", "4", "--ratio", "2", "--radius", "10"},
-                          5 * 9,
-                          8 * 7,
-                          0.0f,
-                          20.0f,
-                          20.0f,
-                          1.0f,
-                          "skybox"},
-                    Shape{"three turns of its own texture",
-                          {"--segments", "8", "--rings", "4", "--wraps", "3", "--texture", "clouds_1"},
-                          5 * 9,
-                          8 * 7,
-                          0.0f,
-                          1.0f,
-                          1.0f,
-                          3.0f,
-                          "clouds_1"}),
-    [](const testing::TestParamInfo<Shape>& info) {
-        std::string n;
-        for (const char* p = info.param.what; *p; p++) n += isalnum((unsigned char)*p) ? *p : '_';
-        return n;
-    });
+                    Shape{.what = "tall and large",
+                          .args = {"--segments", "8", "--rings", "4", "--ratio", "2", "--radius", "10"},
+                          .vertices = 5 * 9,
+                          .triangles = 8 * 7,
+                          .highest = 20.0f,
+                          .radius = 20.0f},
+                    Shape{.what = "three turns of its own texture",
+                          .args = {"--segments", "8", "--rings", "4", "--wraps", "3", "--texture", "clouds_1"},
+                          .vertices = 5 * 9,
+                          .triangles = 8 * 7,
+                          .uMax = 3.0f,
+                          .texture = "clouds_1"}),
+    CaseName<Shape>);
 
 TEST(DomeTool, ReplacesAModelWholeAndKeepsItWhenRefused) {
     TempDir dir;
@@ -224,6 +203,6 @@ INSTANTIATE_TEST_SUITE_P(
                     Refusal{"rings past counting", {"--rings", "2147483647", "d.dff"}, "105226698752 vertices"},
                     Refusal{"folder missing", {"nowhere/d.dff"}, "cannot write into nowhere/"},
                     Refusal{"target a folder", {"sub"}, "sub is a folder"}),
-    RefusalName);
+    CaseName<Refusal>);
 
 }  // namespace

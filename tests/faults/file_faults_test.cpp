@@ -175,12 +175,13 @@ TEST(DatabaseFault, MissingDatabaseLeavesEverySlotUntexturedAndTheStarsBare) {
 
 // ---- The manifest ----
 
+// A case names what it sets; else the manifest is there, empty, and no slot gets a texture.
 struct ManifestFault {
     const char* name;
-    bool present;
-    std::string text;
-    std::vector<std::pair<int, std::string>> slots;  // slots that get a texture
-    bool onlyThese;  // no other slot gets one (else any other may get a texture of the database)
+    bool present = true;
+    std::string text = "";
+    std::vector<std::pair<int, std::string>> slots = {};  // slots that get a texture
+    bool onlyThese = true;  // no other slot gets one (else any other may get a texture of the database)
 };
 
 void PrintTo(const ManifestFault& f, std::ostream* os) { *os << f.name; }
@@ -188,17 +189,18 @@ void PrintTo(const ManifestFault& f, std::ostream* os) { *os << f.name; }
 const std::string kMegabyte(1 << 20, 'a');
 
 const ManifestFault kManifestFaults[] = {
-    {"Missing", false, "", {}, true},
-    {"Empty", true, "", {}, true},
-    {"BinaryGarbage", true, Garbage(64 * 1024, 0x2545F491u), {}, true},
-    {"BinaryGarbageInsideTheSection", true, "skytexs\n0, day\n" + Garbage(4096, 7u), {{0, "day"}}, false},
-    {"OneMegabyteLine", true, "skytexs\n" + kMegabyte + "\n8, rain\nend\n", {{8, "rain"}}, true},
-    {"OneMegabyteLastLineWithoutNewline",
-     true,
-     "skytexs\n20, stars\n" + std::string(1 << 20, '7'),
-     {{20, "stars"}},
-     true},
-    {"OneMegabyteName", true, "skytexs\n3, " + kMegabyte + "\n8, rain\nend\n", {{8, "rain"}}, true},
+    {.name = "Missing", .present = false},
+    {.name = "Empty"},
+    {.name = "BinaryGarbage", .text = Garbage(64 * 1024, 0x2545F491u)},
+    {.name = "BinaryGarbageInsideTheSection",
+     .text = "skytexs\n0, day\n" + Garbage(4096, 7u),
+     .slots = {{0, "day"}},
+     .onlyThese = false},
+    {.name = "OneMegabyteLine", .text = "skytexs\n" + kMegabyte + "\n8, rain\nend\n", .slots = {{8, "rain"}}},
+    {.name = "OneMegabyteLastLineWithoutNewline",
+     .text = "skytexs\n20, stars\n" + std::string(1 << 20, '7'),
+     .slots = {{20, "stars"}}},
+    {.name = "OneMegabyteName", .text = "skytexs\n3, " + kMegabyte + "\n8, rain\nend\n", .slots = {{8, "rain"}}},
 };
 
 class ManifestFaultTest : public ::testing::TestWithParam<ManifestFault> {};

@@ -353,18 +353,25 @@ TEST(SimRun, TimelapsePictureIsThePreviewOfItsClockTime) {
 }
 
 TEST(SimRun, TimelapseRateAndSizeFollowTheOptions) {
-    // Runs of an hour (1800 frames at 30 a game minute) unless a case says otherwise.
+    // Runs of an hour (1800 frames at 30 a game minute) with pictures of 480x270, unless a case says
+    // otherwise.
     const struct {
         std::vector<std::string> args;
-        int frames, width, height;
-        int lastEnd;  // ms: the run's game hours, a second each
+        int frames;
+        int width = 480, height = 270;
+        int lastEnd = 1000;  // ms: the run's game hours, a second each
     } cases[] = {
-        {{"--timelapse-rate", "4", "--frames", "1800"}, 4, 480, 270, 1000},
-        {{"--timelapse-rate", "60", "--frames", "900"}, 30, 480, 270, 500},  // one a game minute for half an hour
-        {{"--timelapse-rate", "1", "--frames", "5401"}, 4, 480, 270, 4000},  // 3 hours and a frame: a fourth picture
-        {{"--size", "320x240", "--frames", "1800"}, 12, 320, 240, 1000},     // within 480x270: as it is
-        {{"--size", "1280x480", "--frames", "1800"}, 12, 480, 180, 1000},    // shrunk to 480 wide
-        {{"--size", "300x600", "--frames", "1800"}, 12, 135, 270, 1000},     // shrunk to 270 high
+        {.args = {"--timelapse-rate", "4", "--frames", "1800"}, .frames = 4},
+        // one a game minute for half an hour
+        {.args = {"--timelapse-rate", "60", "--frames", "900"}, .frames = 30, .lastEnd = 500},
+        // 3 hours and a frame: a fourth picture
+        {.args = {"--timelapse-rate", "1", "--frames", "5401"}, .frames = 4, .lastEnd = 4000},
+        // within 480x270: as it is
+        {.args = {"--size", "320x240", "--frames", "1800"}, .frames = 12, .width = 320, .height = 240},
+        // shrunk to 480 wide
+        {.args = {"--size", "1280x480", "--frames", "1800"}, .frames = 12, .height = 180},
+        // shrunk to 270 high
+        {.args = {"--size", "300x600", "--frames", "1800"}, .frames = 12, .width = 135},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[3]);
@@ -477,7 +484,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"timelapse rate and none", {"--no-timelapse", "--timelapse-rate", "4"}, "excludes"},
         Refusal{"timelapse quality and none", {"--timelapse-quality", "50", "--no-timelapse"}, "excludes"},
         Refusal{"unknown option", {"--colour"}, "--colour"}),
-    RefusalName);
+    CaseName<Refusal>);
 
 TEST(SimRun, AFailedChartLeavesNoChartAndNoTemporaryFile) {
     TempDir dir;
@@ -571,7 +578,7 @@ std::vector<std::string> DomeFindings(const Result& r) {
 
 TEST(SimCheck, NamesEveryCauseOfNoSkyInTheDome) {
     Bytes otherChunk(12, 0);
-    SetWord(otherChunk, 0, 0x06);  // a lone texture chunk header
+    SetWord(otherChunk, 0, kTexture);  // a lone texture chunk header
     Bytes cut = SmallDome();
     cut.resize(cut.size() / 2);
     Bytes noAtomic = SmallDome();

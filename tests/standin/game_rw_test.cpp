@@ -161,14 +161,14 @@ TEST_F(GameRw, TextureIsFoundOnlyWhileItsDatabaseIsRegistered) {
     struct Seen {
         const char* name;
         const char* text;
-        intptr_t a, b, c;
+        intptr_t args[3];  // the event's a, b and c
     };
     const Seen expected[] = {
-        {"load", "missing", 0, 1, DF_PVR},
-        {"load", "testdb", (intptr_t)db, 0, DF_DXT},
-        {"gettexture", "Alpha", 0, 0, 0},
-        {"register", "", (intptr_t)db, 0, 0},
-        {"gettexture", "ALPHA", (intptr_t)alpha, 0, 0},
+        {"load", "missing", {0, 1, DF_PVR}},
+        {"load", "testdb", {(intptr_t)db, 0, DF_DXT}},
+        {"gettexture", "Alpha", {0, 0, 0}},
+        {"register", "", {(intptr_t)db, 0, 0}},
+        {"gettexture", "ALPHA", {(intptr_t)alpha, 0, 0}},
     };
     int at = 0;
     for (const Seen& e : expected) {
@@ -177,9 +177,9 @@ TEST_F(GameRw, TextureIsFoundOnlyWhileItsDatabaseIsRegistered) {
         const GtasaEvent* event = gtasa_event_get(at++);
         EXPECT_STREQ(event->name, e.name);
         EXPECT_STREQ(event->text, e.text);
-        EXPECT_EQ(event->a, e.a) << e.name;
-        EXPECT_EQ(event->b, e.b) << e.name;
-        EXPECT_EQ(event->c, e.c) << e.name;
+        EXPECT_EQ(event->a, e.args[0]) << e.name;
+        EXPECT_EQ(event->b, e.args[1]) << e.name;
+        EXPECT_EQ(event->c, e.args[2]) << e.name;
     }
     int unregister = gtasa_event_find(0, GE_TEXDB, "unregister");
     ASSERT_GE(unregister, 0);
@@ -477,10 +477,50 @@ struct Fixture {
 
 TEST_F(GameRw, RealFilesLoad) {
     const Fixture fixtures[] = {
-        {"checker.dff", 1, 2, 1, 0x70, 334, 288, 2, {0xFF0000FF, 0xFFFFFFFF}, 35.39069747924805f, ""},
-        {"teapot.dff", 1, 1, 0, 0x10076, 684, 1024, 1, {0xFFC17508}, 4.100100517272949f, ""},
-        {"sphere-textured.dff", 1, 2, 0, 0x10074, 1089, 2048, 1, {0xFFFFFFFF}, 0.8466188311576843f, "whiteash"},
-        {"multi-atomic.dff", 11, 11, 10, 0x10034, 116, 128, 1, {0xFFFFFFFF}, 0.9290057420730591f, "shinleg"},
+        {.file = "checker.dff",
+         .atomics = 1,
+         .frames = 2,
+         .firstFrame = 1,
+         .flags = 0x70,
+         .vertices = 334,
+         .triangles = 288,
+         .materials = 2,
+         .colours = {0xFF0000FF, 0xFFFFFFFF},
+         .radius = 35.39069747924805f,
+         .textureName = ""},
+        {.file = "teapot.dff",
+         .atomics = 1,
+         .frames = 1,
+         .firstFrame = 0,
+         .flags = 0x10076,
+         .vertices = 684,
+         .triangles = 1024,
+         .materials = 1,
+         .colours = {0xFFC17508},
+         .radius = 4.100100517272949f,
+         .textureName = ""},
+        {.file = "sphere-textured.dff",
+         .atomics = 1,
+         .frames = 2,
+         .firstFrame = 0,
+         .flags = 0x10074,
+         .vertices = 1089,
+         .triangles = 2048,
+         .materials = 1,
+         .colours = {0xFFFFFFFF},
+         .radius = 0.8466188311576843f,
+         .textureName = "whiteash"},
+        {.file = "multi-atomic.dff",
+         .atomics = 11,
+         .frames = 11,
+         .firstFrame = 10,
+         .flags = 0x10034,
+         .vertices = 116,
+         .triangles = 128,
+         .materials = 1,
+         .colours = {0xFFFFFFFF},
+         .radius = 0.9290057420730591f,
+         .textureName = "shinleg"},
     };
     gtasa_set_files_folder(CELESTROVA_FIXTURES_DIR "/rw");
     for (const Fixture& f : fixtures) {
@@ -554,10 +594,10 @@ TEST_F(GameRw, BinMeshOfEveryDomeShapeHoldsEveryTriangleOnceInOrder) {
         int wraps;
     };
     const Shape shapes[] = {
-        {"the default", 48, 24, 0.0, 1.0, 1},
-        {"below the horizon", 12, 5, 30.0, 1.0, 2},
-        {"a whole sphere", 8, 4, 90.0, 1.0, 1},
-        {"flattened", 6, 3, 0.0, 0.4, 3},
+        {.what = "the default", .segments = 48, .rings = 24, .below = 0.0, .ratio = 1.0, .wraps = 1},
+        {.what = "below the horizon", .segments = 12, .rings = 5, .below = 30.0, .ratio = 1.0, .wraps = 2},
+        {.what = "a whole sphere", .segments = 8, .rings = 4, .below = 90.0, .ratio = 1.0, .wraps = 1},
+        {.what = "flattened", .segments = 6, .rings = 3, .below = 0.0, .ratio = 0.4, .wraps = 3},
     };
     for (const Shape& sh : shapes) {
         SCOPED_TRACE(sh.what);

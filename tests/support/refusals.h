@@ -24,8 +24,10 @@ struct Refusal {
 
 inline void PrintTo(const Refusal& r, std::ostream* os) { *os << r.what; }
 
-// The case's test name: its words, with every character but letters and digits as '_'.
-inline std::string RefusalName(const testing::TestParamInfo<Refusal>& info) {
+// The test name of a case that says what it is in words (a `what`, as a Refusal does): the words,
+// with every character but letters and digits as '_'.
+template <class Case>
+std::string CaseName(const testing::TestParamInfo<Case>& info) {
     std::string name;
     for (const char* p = info.param.what; *p; p++) name += isalnum((unsigned char)*p) ? *p : '_';
     return name;

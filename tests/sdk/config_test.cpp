@@ -254,16 +254,35 @@ struct BindCase {
 
 TEST_F(ConfigTest, BindOfAMissingKeyWritesItsDefaultAndSaves) {
     const BindCase cases[] = {
-        {"S", [](Config* c, const char* k) { return sdk::BindString(c, k, "12.5 text", "T"); }, "12.5 text", 12, 12.5f},
-        {"I", [](Config* c, const char* k) { return sdk::BindInt(c, k, -4, "T"); }, "-4", -4, -4.0f},
-        {"F", [](Config* c, const char* k) { return sdk::BindFloat(c, k, 2.75f, "T"); }, "2.750000", 2, 2.75f},
-        {"B", [](Config* c, const char* k) { return sdk::BindBool(c, k, true, "T"); }, "1", 1, 1.0f},
+        {.key = "S",
+         .bind = [](Config* c, const char* k) { return sdk::BindString(c, k, "12.5 text", "T"); },
+         .text = "12.5 text",
+         .intValue = 12,
+         .floatValue = 12.5f},
+        {.key = "I",
+         .bind = [](Config* c, const char* k) { return sdk::BindInt(c, k, -4, "T"); },
+         .text = "-4",
+         .intValue = -4,
+         .floatValue = -4.0f},
+        {.key = "F",
+         .bind = [](Config* c, const char* k) { return sdk::BindFloat(c, k, 2.75f, "T"); },
+         .text = "2.750000",
+         .intValue = 2,
+         .floatValue = 2.75f},
+        {.key = "B",
+         .bind = [](Config* c, const char* k) { return sdk::BindBool(c, k, true, "T"); },
+         .text = "1",
+         .intValue = 1,
+         .floatValue = 1.0f},
         // The colour is kept as text: intValue is what atoi makes of it, the red component.
-        {"C",
-         [](Config* c, const char* k) {
-             return sdk::BindColor(c, k, rgba_t{200, 100, 50, 25}, "T");
-         },
-         "200 100 50 25", 200, 200.0f},
+        {.key = "C",
+         .bind =
+             [](Config* c, const char* k) {
+                 return sdk::BindColor(c, k, rgba_t{200, 100, 50, 25}, "T");
+             },
+         .text = "200 100 50 25",
+         .intValue = 200,
+         .floatValue = 200.0f},
     };
     Start();
     for (const BindCase& c : cases) {

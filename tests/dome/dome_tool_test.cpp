@@ -51,7 +51,7 @@ TEST(DomeTool, DefaultsWriteTheSampleDome) {
 // A case names what it sets; the rest is the unit hemisphere's, textured "skybox" once round.
 struct Shape {
     const char* what;
-    std::vector<std::string> args;
+    std::vector<std::string> args = {};  // none: the tool's defaults
     int vertices, triangles;
     float lowest = 0.0f, highest = 1.0f;  // the vertices' z range
     float radius = 1.0f;                  // of the bounding sphere

@@ -14,3 +14,16 @@ function(celestrova_target_root compiler out)
   get_filename_component(root ${lib_dir} DIRECTORY)
   set(${out} ${root} PARENT_SCOPE)
 endfunction()
+
+# celestrova_use_target_root(<compiler>): CMake's find commands search the target's root for
+# libraries (headers there and on the host; programs on the host only), and the tests run under
+# qemu-arm with that root's dynamic linker and C library. A macro: the toolchain file's scope.
+macro(celestrova_use_target_root compiler)
+  celestrova_target_root(${compiler} _celestrova_root)
+  set(CMAKE_FIND_ROOT_PATH ${_celestrova_root})
+  set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+  set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+  set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
+  set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm;-L;${_celestrova_root})
+  unset(_celestrova_root)
+endmacro()

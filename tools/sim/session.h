@@ -10,6 +10,9 @@
 
 namespace sim {
 
+// Where the game's camera stands: a street corner; the dome follows the camera.
+constexpr float kCameraPosition[3] = {2488.0f, -1666.0f, 20.0f};
+
 // A folder under the system's temporary folder, removed with everything in it on destruction.
 class ScratchDir {
 public:

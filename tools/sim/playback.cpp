@@ -105,6 +105,13 @@ const FrameInput& Playback::Next() {
     return in;
 }
 
+void Playback::UseEvents(const std::vector<ScenarioEvent>& events) {
+    events_ = &events;
+    if (endFrame_ >= 0) return;  // nothing applies past the end
+    next_ = 0;
+    while (next_ < events.size() && events[next_].FrameAt(fps_) < frame_) next_++;
+}
+
 bool Reached(double previous, double current, int minute) {
     bool first = previous < 0.0;
     double lo = first ? current : previous;

@@ -48,6 +48,9 @@ public:
 
     // The next frame: its events applied (none past an "end"), its cross-fade moved on.
     const FrameInput& Next();
+    // Goes on with `events` in place of the events so far, which must be the same before the next
+    // frame (a scenario changed from that frame on).
+    void UseEvents(const std::vector<ScenarioEvent>& events);
     // Frames given out so far.
     long frames() const { return frame_; }
     // The frame of the scenario's "end" once it has been reached, else -1.

@@ -30,8 +30,8 @@ void Progress::Update(long done) {
         if (t - last_ < 0.1) return;
         last_ = t;
         int filled = percent * 30 / 100;
-        fprintf(stderr, "\r[%.*s%.*s] %3d%%  frame %ld of %ld", filled, "==============================",
-                30 - filled, "                              ", percent, done, total_);
+        fprintf(stderr, "\r[%.*s%.*s] %3d%%  frame %ld of %ld", filled, "==============================", 30 - filled,
+                "                              ", percent, done, total_);
         shown_ = true;
     } else if (percent / 25 > quarter_) {
         quarter_ = percent / 25;

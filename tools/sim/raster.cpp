@@ -26,15 +26,23 @@ struct Basis {
 Basis MakeBasis(const View& view, int width, int height) {
     Basis b;
     float p = view.pitchDegrees * kDegrees;
-    b.right[0] = 1.0f;
-    b.right[1] = 0.0f;
+    // Without a turn, exactly the axes along +Y: every picture of the previews' view keeps its bits.
+    float cy = 1.0f, sy = 0.0f;
+    if (view.yawDegrees != 0.0f) {
+        cy = cosf(view.yawDegrees * kDegrees);
+        sy = sinf(view.yawDegrees * kDegrees);
+    }
+    float cp = cosf(p), sp = sinf(p);
+    b.right[0] = cy;
+    b.right[1] = 0.0f - sy;
     b.right[2] = 0.0f;
-    b.forward[0] = 0.0f;
-    b.forward[1] = cosf(p);
-    b.forward[2] = sinf(p);
-    b.up[0] = 0.0f;
-    b.up[1] = -sinf(p);
-    b.up[2] = cosf(p);
+    b.forward[0] = sy * cp;
+    b.forward[1] = cy * cp;
+    b.forward[2] = sp;
+    // up = right x forward
+    b.up[0] = 0.0f - sy * sp;
+    b.up[1] = 0.0f - cy * sp;
+    b.up[2] = cp;
     b.focal = (height * 0.5f) / tanf(view.fovYDegrees * 0.5f * kDegrees);
     b.cx = width * 0.5f;
     b.cy = height * 0.5f;
@@ -172,8 +180,9 @@ std::mutex& DrawingLock() {
 }
 
 // The sky gradient's share of the top colour at each pixel, -1 below the horizon. It depends only
-// on the view's direction and the picture's size, so it is worked out once for each of the few
-// sizes a run draws.
+// on the view's pitch, field of view and the picture's size (not on its turn about the vertical:
+// the rays' heights do not change with it), so it is worked out once for each of the few sizes a
+// run draws.
 const std::vector<float>& GradientShares(const View& view, int width, int height) {
     struct Entry {
         int width, height;

@@ -30,9 +30,11 @@ struct Image {
     void Blit(const Image& src, int x, int y);
 };
 
-// The camera stands at `position` and looks along +Y turned up by `pitchDegrees` about +X; +Z is up.
+// The camera stands at `position` and looks along +Y turned right by `yawDegrees` about +Z (towards
+// +X) and up by `pitchDegrees`; +Z is up.
 struct View {
     float position[3] = {0.0f, 0.0f, 0.0f};
+    float yawDegrees = 0.0f;
     float pitchDegrees = 20.0f;
     float fovYDegrees = 70.0f;
     float nearDistance = 0.5f;

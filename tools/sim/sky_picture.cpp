@@ -39,8 +39,7 @@ View PreviewView() {
     return v;
 }
 
-Image DrawSky(const FrameDraws& draws, const DayValues& day, float farClip, const View& view, int width,
-              int height) {
+Image DrawSky(const FrameDraws& draws, const DayValues& day, float farClip, const View& view, int width, int height) {
     Image image;
     image.Resize(width, height);
     FillSky(&image, view, day.skyTop, day.skyHorizon, day.ground);

@@ -16,8 +16,7 @@ namespace sim {
 View PreviewView();
 
 // The sky of one frame in `view`: the day's gradient behind, then every draw in its order.
-Image DrawSky(const FrameDraws& draws, const DayValues& day, float farClip, const View& view, int width,
-              int height);
+Image DrawSky(const FrameDraws& draws, const DayValues& day, float farClip, const View& view, int width, int height);
 
 // The caption of a state: clock, weather (and the cross-fade), region, under water.
 std::string CaptionText(const GameState& state);

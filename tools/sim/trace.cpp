@@ -58,9 +58,8 @@ void AddPass(std::vector<std::string>* out, const std::vector<GtasaDraw>& draws)
 
 const std::vector<std::string>& TraceColumns() {
     static const std::vector<std::string> columns = [] {
-        std::vector<std::string> c = {"frame",  "clock",      "hours",   "old",     "new",
-                                      "interp", "region",     "wind",    "underwater",
-                                      "farclip", "daynight",  "sun",     "skip"};
+        std::vector<std::string> c = {"frame", "clock",      "hours",   "old",      "new", "interp", "region",
+                                      "wind",  "underwater", "farclip", "daynight", "sun", "skip"};
         for (const char* p : kPassNames) {
             for (const char* f : kPassFields) c.push_back(std::string(p) + "_" + f);
         }

@@ -22,10 +22,13 @@ struct Image {
     std::vector<float> rgb;  // three floats per pixel, 0..255
 
     void Resize(int w, int h);
+    // Resizes without clearing, for a picture about to be painted whole; the storage is kept.
+    void Reshape(int w, int h);
     Rgb Get(int x, int y) const;
     void Set(int x, int y, Rgb c);
     // Rounded and clamped to bytes, alpha 255.
     std::vector<uint8_t> ToRgba8() const;
+    void ToRgba8(std::vector<uint8_t>* out) const;
     // Copies `src` into this picture with its top-left corner at (x, y), cut to the bounds.
     void Blit(const Image& src, int x, int y);
 };

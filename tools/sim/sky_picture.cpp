@@ -41,7 +41,14 @@ View PreviewView() {
 
 Image DrawSky(const FrameDraws& draws, const DayValues& day, float farClip, const View& view, int width, int height) {
     Image image;
-    image.Resize(width, height);
+    DrawSky(draws, day, farClip, view, width, height, &image);
+    return image;
+}
+
+void DrawSky(const FrameDraws& draws, const DayValues& day, float farClip, const View& view, int width, int height,
+             Image* out) {
+    Image& image = *out;
+    image.Reshape(width, height);  // the sky fills every pixel
     FillSky(&image, view, day.skyTop, day.skyHorizon, day.ground);
     for (const GtasaDraw& d : draws.all) {
         MeshData m;
@@ -63,7 +70,6 @@ Image DrawSky(const FrameDraws& draws, const DayValues& day, float farClip, cons
         pass.fogColour = day.fog;
         DrawPass(&image, view, mesh, pass);
     }
-    return image;
 }
 
 std::string CaptionText(const GameState& s) {

@@ -17,6 +17,9 @@ View PreviewView();
 
 // The sky of one frame in `view`: the day's gradient behind, then every draw in its order.
 Image DrawSky(const FrameDraws& draws, const DayValues& day, float farClip, const View& view, int width, int height);
+// The same into `image`, whose storage is kept.
+void DrawSky(const FrameDraws& draws, const DayValues& day, float farClip, const View& view, int width, int height,
+             Image* image);
 
 // The caption of a state: clock, weather (and the cross-fade), region, under water.
 std::string CaptionText(const GameState& state);

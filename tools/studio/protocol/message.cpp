@@ -40,9 +40,8 @@ bool WriteMessage(int fd, const std::string& header, const void* payload, size_t
     memcpy(head, kMagic, 4);
     PutWord(head + 4, (uint32_t)header.size());
     PutWord(head + 8, (uint32_t)size);
-    iovec parts[3] = {{head, sizeof head},
-                      {const_cast<char*>(header.data()), header.size()},
-                      {const_cast<void*>(payload), size}};
+    iovec parts[3] = {
+        {head, sizeof head}, {const_cast<char*>(header.data()), header.size()}, {const_cast<void*>(payload), size}};
     int first = 0;
     while (first < 3) {
         ssize_t n = writev(fd, parts + first, 3 - first);

@@ -12,17 +12,21 @@
 #include <errno.h>
 #include <math.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "bands.h"
 #include "calendar.h"
 #include "edited_scenario.h"
 #include "files.h"
@@ -61,8 +65,13 @@ public:
 private:
     bool Start(std::string* error);
     void Serve();
-    json Handle(const json& request, std::string* payload);
-    json Picture(const json& request, std::string* payload);
+    // An answer's payload: one of the picture buffers below, or none.
+    struct Payload {
+        const uint8_t* data = nullptr;
+        size_t size = 0;
+    };
+    json Handle(const json& request, Payload* payload);
+    json Picture(const json& request, Payload* payload);
     json Values(const json& request);
     json Edits(const json& request);
     bool FrameOf(const json& request, long* frame, std::string* error);
@@ -89,9 +98,17 @@ private:
     bool scoutDone_ = false;
     std::map<long, Proc> snapshots_;  // by frames played
     FrameData last_;                  // the frame the live process handed over last
+    sim::Image image_;                // the picture drawn last, and its encodings
+    std::vector<uint8_t> rgba_, png_;
     int lastGeneration_ = -1;
     long requestFrame_ = -1;  // what the live process is playing to, for a report of its end
 };
+
+double Milliseconds() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec * 1e-6;
+}
 
 // A message's header as JSON; an object, or null when it is not one.
 json Header(const Message& m) {
@@ -184,14 +201,14 @@ void Conductor::Serve() {
             Message m;
             if (!ReadMessage(0, &m)) return;  // the server has gone
             json request = Header(m);
-            std::string payload;
+            Payload payload;
             json answer = request.is_null() ? json{{"error", "a request is a JSON object"}} : Handle(request, &payload);
-            if (!WriteMessage(1, answer.dump(), payload.data(), payload.size())) return;
+            if (!WriteMessage(1, answer.dump(), payload.data, payload.size)) return;
         }
     }
 }
 
-json Conductor::Handle(const json& request, std::string* payload) {
+json Conductor::Handle(const json& request, Payload* payload) {
     std::string op = request.value("op", "");
     if (op == "picture") return Picture(request, payload);
     if (op == "frame") return Values(request);
@@ -230,33 +247,35 @@ bool Conductor::FrameOf(const json& request, long* frame, std::string* error) {
     return true;
 }
 
-json Conductor::Picture(const json& request, std::string* payload) {
+json Conductor::Picture(const json& request, Payload* payload) {
     long frame;
     std::string error;
+    const double start = Milliseconds();
     if (!FrameOf(request, &frame, &error) || !Ensure(frame, &error)) return {{"error", error}};
+    const double played = Milliseconds();
     int width = request.value("width", 640), height = request.value("height", 360);
     if (width < 16 || height < 16 || width > 4096 || height > 4096) return {{"error", "width, height: 16 to 4096"}};
     sim::View view = sim::PreviewView();
     view.yawDegrees = request.value("yaw", 0.0f);
     view.pitchDegrees = request.value("pitch", view.pitchDegrees);
     view.fovYDegrees = request.value("fov", view.fovYDegrees);
-    sim::Image image = sim::DrawSky(last_.draws, last_.day, last_.state.farClip, view, width, height);
-    if (request.value("caption", true)) sim::Caption(&image, sim::CaptionText(last_.state));
-    std::vector<uint8_t> rgba = image.ToRgba8();
+    sim::DrawSky(last_.draws, last_.day, last_.state.farClip, view, width, height, &image_);
+    if (request.value("caption", true)) sim::Caption(&image_, sim::CaptionText(last_.state));
+    image_.ToRgba8(&rgba_);
+    const double drawn = Milliseconds();
     std::string format = request.value("format", "png");
     if (format == "png") {
-        std::vector<uint8_t> png;
-        if (!sim::EncodePng(rgba.data(), width, height, &png)) return {{"error", "cannot encode the picture"}};
-        payload->assign(png.begin(), png.end());
+        if (!sim::EncodePng(rgba_.data(), width, height, &png_)) return {{"error", "cannot encode the picture"}};
+        *payload = {png_.data(), png_.size()};
     } else {
         format = "rgba";
-        payload->assign(rgba.begin(), rgba.end());
+        *payload = {rgba_.data(), rgba_.size()};
     }
-    return {{"frame", frame},
-            {"clock", sim::FormatClock(last_.state.clock)},
-            {"width", width},
-            {"height", height},
-            {"format", format}};
+    // Where the time went, for the benchmarks.
+    json ms = {{"play", played - start}, {"draw", drawn - played}, {"encode", Milliseconds() - drawn}};
+    return {{"frame", frame},   {"clock", sim::FormatClock(last_.state.clock)},
+            {"width", width},   {"height", height},
+            {"format", format}, {"ms", ms}};
 }
 
 json Conductor::Values(const json& request) {
@@ -290,8 +309,8 @@ json Conductor::Edits(const json& request) {
     if (live_.fd >= 0 && live_.frames > from) Kill(&live_);
     if (live_.fd >= 0) {
         Message m;
-        if (!WriteMessage(live_.fd, json{{"op", "edits"}, {"edits", scenario_.edits()}, {"generation", generation_}}
-                                        .dump()) ||
+        if (!WriteMessage(live_.fd,
+                          json{{"op", "edits"}, {"edits", scenario_.edits()}, {"generation", generation_}}.dump()) ||
             !ReadMessage(live_.fd, &m) || !Header(m).value("ok", false))
             Kill(&live_);
         else
@@ -347,12 +366,11 @@ bool Conductor::SpawnLive(long from, std::string* error) {
     } else {
         Proc& s = snapshots_[from];
         Message m;
-        ok = WriteMessage(s.fd, json{{"op", "spawn"},
-                                     {"role", "live"},
-                                     {"edits", scenario_.edits()},
-                                     {"generation", generation_}}
-                                    .dump()) &&
-             ReadMessage(s.fd, &m) && Header(m).value("ok", false);
+        ok =
+            WriteMessage(
+                s.fd, json{{"op", "spawn"}, {"role", "live"}, {"edits", scenario_.edits()}, {"generation", generation_}}
+                          .dump()) &&
+            ReadMessage(s.fd, &m) && Header(m).value("ok", false);
     }
     while (ok) {
         Proc p;
@@ -486,6 +504,10 @@ int Conductor::Run() {
 
 int RunConductor(const WorkerOptions& options) {
     signal(SIGPIPE, SIG_IGN);
+    // The pictures are drawn on every core the worker may run on (the studio is meant for two).
+    cpu_set_t cpus;
+    int cores = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+    sim::SetBandThreads(std::min(cores, 4));
     Conductor conductor(options);
     return conductor.Run();
 }

@@ -101,7 +101,8 @@ void EditedScenario::Merge() {
     events_.clear();
     size_t i = 0;
     for (const sim::ScenarioEvent& e : edits_) {
-        while (i < base_.events.size() && base_.events[i].FrameAt(fps_) <= e.frame) events_.push_back(base_.events[i++]);
+        while (i < base_.events.size() && base_.events[i].FrameAt(fps_) <= e.frame)
+            events_.push_back(base_.events[i++]);
         events_.push_back(e);
     }
     while (i < base_.events.size()) events_.push_back(base_.events[i++]);

@@ -27,10 +27,10 @@ void PutDraws(std::string* out, const std::vector<GtasaDraw>& draws) {
 }  // namespace
 
 std::string FrameHeader(const FrameData& d) {
-    nlohmann::json h = {{"frame", d.frame},
-                        {"skipped", d.skipped},
-                        {"draws",
-                         {d.draws.all.size(), d.draws.stars.size(), d.draws.previous.size(), d.draws.next.size()}}};
+    nlohmann::json h = {
+        {"frame", d.frame},
+        {"skipped", d.skipped},
+        {"draws", {d.draws.all.size(), d.draws.stars.size(), d.draws.previous.size(), d.draws.next.size()}}};
     return h.dump();
 }
 

@@ -57,16 +57,18 @@ int main(int argc, char** argv) {
         } else if (a == "--calendar-time" && value(&calendar)) {
             char* end = nullptr;
             o.calendarTime = strtoll(calendar.c_str(), &end, 10);
-            if (calendar.empty() || *end || o.calendarTime < 0) return Usage("--calendar-time: a whole number of seconds");
+            if (calendar.empty() || *end || o.calendarTime < 0)
+                return Usage("--calendar-time: a whole number of seconds");
         } else {
             return Usage(("unknown argument " + a).c_str());
         }
     }
     if (mode == "--locations") {
-        nlohmann::json l = {{"data", where.data},
-                            {"module", where.module},
-                            {"page", where.installed ? sim::JoinPath(sim::ExecutableFolder(), CELESTROVA_STUDIO_INSTALLED_PAGE)
-                                                     : std::string(CELESTROVA_STUDIO_BUILD_PAGE)}};
+        nlohmann::json l = {
+            {"data", where.data},
+            {"module", where.module},
+            {"page", where.installed ? sim::JoinPath(sim::ExecutableFolder(), CELESTROVA_STUDIO_INSTALLED_PAGE)
+                                     : std::string(CELESTROVA_STUDIO_BUILD_PAGE)}};
         printf("%s\n", l.dump().c_str());
         return 0;
     }

@@ -1,0 +1,82 @@
+// The server's side of the worker: starts celestrova-studio-worker in a process group of its own
+// with pipes for its stdin, stdout and stderr, asks it one request at a time, and notices when it
+// crashes (a signal, an exit) or hangs (no answer in time): what happened is kept, with the last
+// lines it wrote on stderr and the request it was on, and a new worker is started.
+#pragma once
+
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace studio {
+
+struct WorkerSetup {
+    std::vector<std::string> command;  // the worker program, after what runs it (an emulator), if anything
+    std::vector<std::string> args;     // --files ..., as the worker takes them
+    int timeoutMs = 10000;             // an answer later than this is a hang
+};
+
+struct WorkerAnswer {
+    nlohmann::json header;
+    std::string payload;
+};
+
+// What ended a worker.
+struct WorkerFailure {
+    std::string what;                // "killed by SIGSEGV", "no answer within 10 s", ...
+    std::string request;             // the request it was on, or "" when idle
+    std::vector<std::string> lines;  // its last lines on stderr
+    double when = 0;                 // seconds since 1970
+};
+
+class WorkerClient {
+public:
+    enum Outcome { kOk, kBusy, kDown, kBroken };
+
+    WorkerClient() = default;
+    ~WorkerClient();
+    WorkerClient(const WorkerClient&) = delete;
+    WorkerClient& operator=(const WorkerClient&) = delete;
+
+    // Starts a worker, ending the one before; false when it did not come up (the failure kept).
+    bool Start(const WorkerSetup& setup);
+    void Stop();
+    // One request. kBusy: too many wait already; kDown: there is no worker (it failed to start);
+    // kBroken: it crashed or hung on this request (a new one is started, *why says what happened).
+    Outcome Ask(const nlohmann::json& request, WorkerAnswer* out, std::string* why);
+
+    nlohmann::json hello() const;
+    // "running" with its pid, or "down"; every failure seen, the last first.
+    nlohmann::json Status() const;
+    pid_t pid() const;
+    // Counts up with every start and every failure.
+    long changes() const;
+
+private:
+    bool StartLocked();
+    void StopLocked();
+    void Failed(const std::string& what, const std::string& request);
+    void ReadStderr(int fd);
+    std::string Describe(int status) const;
+
+    WorkerSetup setup_;
+    mutable std::mutex mutex_;  // the worker and its pipes: one request at a time
+    mutable std::mutex stateMutex_;
+    pid_t pid_ = -1;
+    int in_ = -1, out_ = -1;
+    nlohmann::json hello_;
+    std::deque<WorkerFailure> failures_;
+    std::deque<std::string> lines_;  // the worker's last lines on stderr
+    std::thread stderrThread_;
+    int waiting_ = 0;
+    long changes_ = 0;
+    bool up_ = false;
+};
+
+}  // namespace studio

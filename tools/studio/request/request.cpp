@@ -86,12 +86,9 @@ bool IsHostPort(const std::string& value, const std::string& name, int port) {
     return value == name + ":" + std::to_string(port);
 }
 
-std::string Bracketed(const std::string& host) {
-    return host.find(':') != std::string::npos ? "[" + host + "]" : host;
-}
+std::string Bracketed(const std::string& host) { return host.find(':') != std::string::npos ? "[" + host + "]" : host; }
 
-bool TakeFrame(const std::string& name, const std::string& value, long frames, FrameChoice* out,
-               std::string* error) {
+bool TakeFrame(const std::string& name, const std::string& value, long frames, FrameChoice* out, std::string* error) {
     if (name == "frame") {
         long f;
         if (!WholeNumber(value, 0, frames - 1, &f))
@@ -121,8 +118,8 @@ bool Number(const json& body, const char* name, double lo, double hi, double* ou
 bool Whole(const json& body, const char* name, long lo, long hi, long* out, std::string* error) {
     auto it = body.find(name);
     if (it == body.end() || !it->is_number_integer() || it->get<long long>() < lo || it->get<long long>() > hi)
-        return Fail(error, std::string(name) + ": a whole number from " + std::to_string(lo) + " to " +
-                               std::to_string(hi));
+        return Fail(error,
+                    std::string(name) + ": a whole number from " + std::to_string(lo) + " to " + std::to_string(hi));
     *out = (long)it->get<long long>();
     return true;
 }
@@ -266,6 +263,12 @@ bool ParseFrameQuery(const Params& params, long frames, FrameChoice* out, std::s
 bool ParseTextureQuery(const Params& params, std::string* name, std::string* error) {
     name->clear();
     for (const auto& p : params) {
+        long version;
+        if (p.first == "v") {
+            // The page's way to ask again for a texture that may have changed; any whole number.
+            if (!WholeNumber(p.second, 0, 2000000000L, &version)) return Fail(error, "v: a whole number");
+            continue;
+        }
         if (p.first != "name") return Fail(error, "unknown parameter " + p.first);
         *name = p.second;
     }
@@ -289,7 +292,8 @@ bool ParseChange(const std::string& text, long frames, Change* out, std::string*
     long frame;
     if (!Whole(body, "frame", 0, frames - 1, &frame, error)) return false;
     auto event = body.find("event");
-    if (event == body.end() || !event->is_string()) return Fail(error, "event: weather, region, wind, underwater or month");
+    if (event == body.end() || !event->is_string())
+        return Fail(error, "event: weather, region, wind, underwater or month");
     std::string e = event->get<std::string>();
     std::string line = "f" + std::to_string(frame) + " ";
     if (e == "weather") {

@@ -49,7 +49,7 @@ bool ParsePictureQuery(const Params& params, long frames, PictureQuery* out, std
 // GET /api/frame: frame or at.
 bool ParseFrameQuery(const Params& params, long frames, FrameChoice* out, std::string* error);
 // GET /texture: name, a texture name as the manifest gives it (1 to 31 of A-Z a-z 0-9 _ - .,
-// not starting with a dot).
+// not starting with a dot), and v, any whole number the page adds to ask again after a change.
 bool ParseTextureQuery(const Params& params, std::string* name, std::string* error);
 // A request that takes no parameters.
 bool NoParams(const Params& params, std::string* error);

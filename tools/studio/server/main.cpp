@@ -9,9 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <CLI/CLI.hpp>
 #include <httplib.h>
 #include <limits.h>
+#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -111,9 +111,10 @@ int main(int argc, char** argv) {
     o.scenario = data + "/scenarios/day.scn";
     std::string calendarText;
     double timeoutSeconds = 10.0;
-    CLI::App app{"celestrova-studio: the real Celestrova module live in the browser, while you edit the sky folder.\n"
-                 "Without options it serves the sample sky in " +
-                 data + " on http://127.0.0.1 (a free port)."};
+    CLI::App app{
+        "celestrova-studio: the real Celestrova module live in the browser, while you edit the sky folder.\n"
+        "Without options it serves the sample sky in " +
+        data + " on http://127.0.0.1 (a free port)."};
     app.add_option("--files", o.files, "the game's files folder, holding texdb/celestrova/")
         ->type_name("DIR")
         ->capture_default_str();
@@ -126,7 +127,9 @@ int main(int argc, char** argv) {
     app.add_option("--calendar-time", calendarText,
                    "the calendar time the module sees at frame 0, in seconds since 1970 (default: the real clock)")
         ->type_name("SECONDS");
-    app.add_option("--port", o.port, "the port to listen on; 0: a free one")->capture_default_str()->check(CLI::Range(0, 65535));
+    app.add_option("--port", o.port, "the port to listen on; 0: a free one")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 65535));
     app.add_option("--host", o.host, "the address to listen on (anything but the loopback lets other machines in)")
         ->capture_default_str();
     app.add_option("--scenario-out", o.scenarioOut,

@@ -170,6 +170,7 @@ void AddRoutes(httplib::Server* server, Studio* studio, const std::string& page,
         Json(res, {{"frame", answer.header["frame"]},
                    {"clock", answer.header["clock"]},
                    {"caption", answer.header["caption"]},
+                   {"month", answer.header["month"]},
                    {"values", values}});
     });
 
@@ -191,8 +192,8 @@ void AddRoutes(httplib::Server* server, Studio* studio, const std::string& page,
         res.set_chunked_content_provider("text/event-stream", [studio, seen](size_t, httplib::DataSink& sink) {
             long now = studio->sequence();
             if (*seen >= 0 && !studio->WaitForChange(*seen, 15000, &now)) return false;
-            std::string event = now == *seen ? ": still here\n\n"
-                                             : "retry: 1000\nevent: state\ndata: " + std::to_string(now) + "\n\n";
+            std::string event =
+                now == *seen ? ": still here\n\n" : "retry: 1000\nevent: state\ndata: " + std::to_string(now) + "\n\n";
             *seen = now;
             return sink.write(event.data(), event.size());
         });

@@ -24,7 +24,7 @@ namespace studio {
 
 namespace {
 
-const int kQuietMs = 150;         // a burst of file changes is over after this much quiet
+const int kQuietMs = 150;  // a burst of file changes is over after this much quiet
 const int kCheckTimeoutMs = 120000;
 
 std::string FolderOf(const std::string& path) {
@@ -33,7 +33,8 @@ std::string FolderOf(const std::string& path) {
 }
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
     return text;
 }
 
@@ -114,7 +115,8 @@ std::vector<std::string> Studio::WorkerArgs(const std::string& mode) const {
     if (!options_.dome.empty()) args.insert(args.end(), {"--dome", options_.dome});
     if (mode == "--serve") {
         args.insert(args.end(), {"--scenario", options_.scenario});
-        if (options_.calendarTime >= 0) args.insert(args.end(), {"--calendar-time", std::to_string(options_.calendarTime)});
+        if (options_.calendarTime >= 0)
+            args.insert(args.end(), {"--calendar-time", std::to_string(options_.calendarTime)});
     }
     return args;
 }
@@ -272,9 +274,8 @@ bool Studio::AddChange(const Change& change, std::string* error) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         before = changes_;
-        auto same = std::find_if(changes_.begin(), changes_.end(), [&](const Change& c) {
-            return c.frame == change.frame && c.event == change.event;
-        });
+        auto same = std::find_if(changes_.begin(), changes_.end(),
+                                 [&](const Change& c) { return c.frame == change.frame && c.event == change.event; });
         if (same != changes_.end())
             *same = change;
         else
@@ -366,7 +367,8 @@ nlohmann::json Studio::State() {
         std::string section = k.value("section", ""), key = k.value("key", "");
         s["file"] = settings_.FileValue(section, key);
         s["changed"] = false;
-        for (const auto& c : changed) s["changed"] = s["changed"].get<bool>() || (c["section"] == section && c["key"] == key);
+        for (const auto& c : changed)
+            s["changed"] = s["changed"].get<bool>() || (c["section"] == section && c["key"] == key);
         settings.push_back(s);
     }
     std::lock_guard<std::mutex> lock(mutex_);

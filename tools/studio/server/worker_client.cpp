@@ -245,8 +245,8 @@ WorkerClient::Outcome WorkerClient::Ask(const nlohmann::json& request, WorkerAns
                                                       : "ended with status " + h["status"].dump();
             Failed("", summary);
             std::lock_guard<std::mutex> state(stateMutex_);
-            failures_.front().what = how + " in the module (its " + h.value("role", "") + " process, " +
-                                     h.value("what", "") + ")";
+            failures_.front().what =
+                how + " in the module (its " + h.value("role", "") + " process, " + h.value("what", "") + ")";
         } else {
             out->header = h;
             out->payload = std::move(m.payload);
@@ -284,7 +284,8 @@ nlohmann::json WorkerClient::Status() const {
     for (const WorkerFailure& f : failures_) {
         failures.push_back({{"what", f.what}, {"request", f.request}, {"stderr", f.lines}, {"when", f.when}});
     }
-    return {{"state", up_ ? "running" : "down"}, {"pid", up_ ? nlohmann::json(pid_) : nlohmann::json()},
+    return {{"state", up_ ? "running" : "down"},
+            {"pid", up_ ? nlohmann::json(pid_) : nlohmann::json()},
             {"failures", failures}};
 }
 

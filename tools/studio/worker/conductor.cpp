@@ -285,6 +285,7 @@ json Conductor::Values(const json& request) {
     return {{"frame", frame},
             {"clock", sim::FormatClock(last_.state.clock)},
             {"caption", sim::CaptionText(last_.state)},
+            {"month", last_.state.month},
             {"fields", sim::TraceFields(frame, last_.state, last_.day, last_.skipped, last_.draws)}};
 }
 

@@ -40,11 +40,12 @@ TEST(StudioRequest, TargetsSplitIntoADecodedPathAndParameters) {
         {"/p?=1", "no name"},
         {"/p?a=1&a=2", "a: given twice"},
         {"/" + std::string(5000, 'x'), "too long"},
-        {"/p?" + [] {
-             std::string q;
-             for (int i = 0; i < 40; i++) q += "k" + std::to_string(i) + "=1&";
-             return q;
-         }(),
+        {"/p?" +
+             [] {
+                 std::string q;
+                 for (int i = 0; i < 40; i++) q += "k" + std::to_string(i) + "=1&";
+                 return q;
+             }(),
          "too many"},
     };
     for (const auto& c : bad) {
@@ -62,13 +63,20 @@ TEST(StudioRequest, OnlyTheStudiosOwnHostAndOriginAreTaken) {
         const char* listen;
         bool allowed;
     } cases[] = {
-        {"127.0.0.1:8080", "127.0.0.1", true},   {"localhost:8080", "127.0.0.1", true},
-        {"127.0.0.1:8081", "127.0.0.1", false},  {"127.0.0.1", "127.0.0.1", false},
-        {"localhost", "127.0.0.1", false},       {"evil.example:8080", "127.0.0.1", false},
-        {"", "127.0.0.1", false},                {"127.0.0.1:8080 ", "127.0.0.1", false},
-        {"LOCALHOST:8080", "127.0.0.1", false},  {"192.168.1.5:8080", "192.168.1.5", true},
-        {"127.0.0.1:8080", "192.168.1.5", false}, {"[::1]:8080", "::1", true},
-        {"::1:8080", "::1", false},              {"0.0.0.0:8080", "0.0.0.0", false},
+        {"127.0.0.1:8080", "127.0.0.1", true},
+        {"localhost:8080", "127.0.0.1", true},
+        {"127.0.0.1:8081", "127.0.0.1", false},
+        {"127.0.0.1", "127.0.0.1", false},
+        {"localhost", "127.0.0.1", false},
+        {"evil.example:8080", "127.0.0.1", false},
+        {"", "127.0.0.1", false},
+        {"127.0.0.1:8080 ", "127.0.0.1", false},
+        {"LOCALHOST:8080", "127.0.0.1", false},
+        {"192.168.1.5:8080", "192.168.1.5", true},
+        {"127.0.0.1:8080", "192.168.1.5", false},
+        {"[::1]:8080", "::1", true},
+        {"::1:8080", "::1", false},
+        {"0.0.0.0:8080", "0.0.0.0", false},
         {"localhost:8080", "0.0.0.0", true},
     };
     for (const auto& c : cases) {
@@ -96,8 +104,14 @@ TEST(StudioRequest, PictureQueriesTakeTheirRangesWhole) {
     EXPECT_EQ(q.fov, 70.0f);
     EXPECT_TRUE(q.lossless);
     EXPECT_TRUE(q.caption);
-    ASSERT_TRUE(studio::ParsePictureQuery({{"at", "23:59"}, {"width", "1920"}, {"height", "16"}, {"yaw", "-12.5"},
-                                           {"pitch", "89"}, {"fov", "10"}, {"format", "jpeg"}, {"caption", "0"}},
+    ASSERT_TRUE(studio::ParsePictureQuery({{"at", "23:59"},
+                                           {"width", "1920"},
+                                           {"height", "16"},
+                                           {"yaw", "-12.5"},
+                                           {"pitch", "89"},
+                                           {"fov", "10"},
+                                           {"format", "jpeg"},
+                                           {"caption", "0"}},
                                           100, &q, &error))
         << error;
     EXPECT_EQ(q.when.atMinute, 23 * 60 + 59);
@@ -142,8 +156,14 @@ TEST(StudioRequest, TextureNamesAreManifestNamesOnly) {
     const struct {
         const char* name;
         bool ok;
-    } cases[] = {{"sky_clear", true},  {"a.b-c_9", true}, {"", false},       {".hidden", false},
-                 {"../x", false},      {"a/b", false},    {"a b", false},    {"abcdefghijklmnopqrstuvwxyz01234", true},
+    } cases[] = {{"sky_clear", true},
+                 {"a.b-c_9", true},
+                 {"", false},
+                 {".hidden", false},
+                 {"../x", false},
+                 {"a/b", false},
+                 {"a b", false},
+                 {"abcdefghijklmnopqrstuvwxyz01234", true},
                  {"abcdefghijklmnopqrstuvwxyz012345", false}};
     for (const auto& c : cases) {
         std::string name, error;
@@ -204,16 +224,17 @@ TEST(StudioRequest, ChangesBecomeScenarioLines) {
 TEST(StudioRequest, SettingChangesAreOneLineValues) {
     studio::SettingChange s;
     std::string error;
-    ASSERT_TRUE(studio::ParseSettingChange(R"({"section": "Skybox", "key": "SkyboxFogType", "value": "1"})", &s, &error));
+    ASSERT_TRUE(
+        studio::ParseSettingChange(R"({"section": "Skybox", "key": "SkyboxFogType", "value": "1"})", &s, &error));
     EXPECT_EQ(s.section, "Skybox");
     EXPECT_EQ(s.key, "SkyboxFogType");
     EXPECT_EQ(s.value, "1");
     EXPECT_TRUE(studio::ParseSettingChange(R"({"section": "Skybox", "key": "K", "value": ""})", &s, &error));
-    for (const char* body : {R"({"section": "Skybox", "key": "K", "value": "1\n[Other]"})",
-                             R"({"section": "Skybox", "key": "K", "value": 1})",
-                             R"({"section": "", "key": "K", "value": "1"})",
-                             R"({"section": "S", "key": "K\r", "value": "1"})",
-                             R"({"section": "S", "key": "K", "value": "1", "more": 1})"}) {
+    for (const char* body :
+         {R"({"section": "Skybox", "key": "K", "value": "1\n[Other]"})",
+          R"({"section": "Skybox", "key": "K", "value": 1})", R"({"section": "", "key": "K", "value": "1"})",
+          R"({"section": "S", "key": "K\r", "value": "1"})",
+          R"({"section": "S", "key": "K", "value": "1", "more": 1})"}) {
         EXPECT_FALSE(studio::ParseSettingChange(body, &s, &error)) << body;
     }
     std::string longValue = R"({"section": "S", "key": "K", "value": ")" + std::string(65, '1') + "\"}";

@@ -109,7 +109,8 @@ async function launchBrowser({ hostRules } = {}) {
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
   if (hostRules) args.push(`--host-resolver-rules=${hostRules}`);
   const browser = await puppeteer.launch({ executablePath: chromiumPath(), args, headless: true });
-  browser.once("disconnected", () => fs.rmSync(profile, { recursive: true, force: true }));
+  // The profile goes once the browser has written its last files.
+  browser.once("disconnected", () => setTimeout(() => fs.rmSync(profile, { recursive: true, force: true, maxRetries: 5 }), 200));
   return browser;
 }
 

@@ -58,8 +58,8 @@ function requestPicture() {
   const key = pictureKey(resting);
   if (key === shownKey) return;
   inFlight = true;
-  const asked = { frame, lossless: resting };
-  fetch(pictureUrl(resting)).then(async (r) => {
+  const asked = { frame, lossless: resting, url: pictureUrl(resting) };
+  fetch(asked.url).then(async (r) => {
     if (!r.ok) throw new Error(await r.text());
     return r.blob();
   }).then((blob) => {
@@ -72,6 +72,7 @@ function requestPicture() {
         sky.dataset.frame = String(asked.frame);
         sky.dataset.lossless = asked.lossless ? "1" : "0";
         sky.dataset.key = key;
+        sky.dataset.url = asked.url;
         $("sky-error").hidden = true;
         resolve();
       };

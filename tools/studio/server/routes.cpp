@@ -207,7 +207,7 @@ void AddRoutes(httplib::Server* server, Studio* studio, const std::string& page,
         std::string error;
         if (!NoParams(params(req), &error) || !ParseChange(req.body, studio->frames(), &c, &error))
             return Text(res, 400, error);
-        if (!studio->AddChange(c, &error)) return Text(res, 503, error);
+        if (!studio->AddChange(c, &error)) return Text(res, error.compare(0, 6, "frame:") == 0 ? 400 : 503, error);
         Json(res, {{"ok", true}, {"line", c.line}});
     });
     change("/api/changes/clear", [studio, params](const httplib::Request& req, httplib::Response& res) {

@@ -26,6 +26,7 @@ namespace {
 
 const int kQuietMs = 150;  // a burst of file changes is over after this much quiet
 const int kCheckTimeoutMs = 120000;
+const size_t kMaxChanges = 1000;  // scenario lines the page may add
 
 std::string FolderOf(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -276,10 +277,14 @@ bool Studio::AddChange(const Change& change, std::string* error) {
         before = changes_;
         auto same = std::find_if(changes_.begin(), changes_.end(),
                                  [&](const Change& c) { return c.frame == change.frame && c.event == change.event; });
-        if (same != changes_.end())
+        if (same != changes_.end()) {
             *same = change;
-        else
+        } else if (changes_.size() >= kMaxChanges) {
+            *error = "frame: at most " + std::to_string(kMaxChanges) + " changes; drop them first";
+            return false;
+        } else {
             changes_.push_back(change);
+        }
     }
     if (!SendChanges(error)) {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -139,6 +139,12 @@ void AddRoutes(httplib::Server* server, Studio* studio, const std::string& page,
         res.set_header("Cache-Control", "no-store");
         res.set_header("X-Frame", std::to_string(answer.header.value("frame", 0L)));
         res.set_header("X-Clock", answer.header.value("clock", ""));
+        // Where the time went, for the benchmarks: the worker's playing, drawing and encoding.
+        const json& ms = answer.header["ms"];
+        char timing[128];
+        snprintf(timing, sizeof timing, "play=%.1f draw=%.1f encode=%.1f", ms.value("play", 0.0), ms.value("draw", 0.0),
+                 ms.value("encode", 0.0));
+        res.set_header("X-Worker-Ms", timing);
         if (q.lossless) {
             res.set_content(std::move(answer.payload), "image/png");
             return;

@@ -136,7 +136,7 @@ function writeSolidPng(file, width, height, rgba) {
 test("the page loads, shows every panel and says nothing on its console; screenshots wide and narrow", async () => {
   const studio = await f.startStudio();
   try {
-    for (const [width, height, name] of [[1280, 800, "studio-1280x800.png"], [420, 900, "studio-narrow.png"]]) {
+    for (const [width, height, name] of [[1280, 800, "studio-start.png"], [420, 900, "studio-narrow.png"]]) {
       const page = await open(studio, width, height);
       await shownLossless(page, 0);
       await page.waitForFunction(() => /no problems/.test(document.getElementById("check-summary").textContent), { timeout: 60000 });
@@ -178,6 +178,8 @@ test("the slider at 05:50 shows the batch preview of 05:50, pixel for pixel; the
     const preview = f.batchPreview(studio.dir, "05:50", `${shown.width}x${shown.height}`);
     const c = await compare(page, dataUrl(preview));
     assert.equal(c.differing, 0, `the picture on screen (${c.size}) differs from the batch preview in ${c.differing} bytes`);
+    await page.waitForFunction(() => /no problems/.test(document.getElementById("check-summary").textContent), { timeout: 60000 });
+    await page.screenshot({ path: path.join(SHOTS, "studio-1280x800.png") });
     // The frame's values, as the trace holds them.
     const row = await page.$$eval("#values tr", (rows) => Object.fromEntries(rows.map((r) => [r.cells[0].textContent, r.cells[1].textContent])));
     assert.equal(row.frame, "10500");

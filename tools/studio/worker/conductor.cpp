@@ -120,15 +120,16 @@ bool Conductor::Start(std::string* error) {
     if (options_.calendarTime >= 0) sim::FixCalendarTime(options_.calendarTime, options_.fps);
     sim::SetCalendarFrame(0);
     if (!scenario_.Load(options_.scenario, options_.fps, error)) return false;
-    if (!BecomeReaper()) {
-        *error = "cannot keep the worker's processes together";
-        return false;
-    }
+    // Without a reaper (qemu's user mode has none) the worker keeps no snapshots: a live process
+    // of its own plays from frame 0 whenever the clock goes back.
+    const bool reaper = BecomeReaper();
+    if (!reaper)
+        fprintf(stderr, "celestrova-studio-worker: no snapshots here: the clock going back plays from frame 0\n");
     if (!session_.Start({options_.files, options_.settings, options_.dome}, error)) return false;
     playback_.reset(new sim::Playback(scenario_.events(), options_.fps));
     clock_ = RunClock(scenario_);
     if (!linkDir_.Create(error) || !listener_.Open(sim::JoinPath(linkDir_.path(), "link"), error)) return false;
-    world_ = {&session_, &scenario_, playback_.get(), listener_.path(), getpid(), 0};
+    world_ = {&session_, &scenario_, playback_.get(), listener_.path(), getpid(), 0, reaper};
     StartScout();
 
     json hello = {{"op", "hello"},
@@ -388,6 +389,7 @@ bool Conductor::SpawnLive(long from, std::string* error) {
 
 void Conductor::StartScout() {
     scoutDone_ = false;
+    if (!world_.reaper) return;  // its snapshots could not be waited for
     long from = snapshots_.empty() ? 0 : snapshots_.rbegin()->first;
     if (from == 0) {
         SpawnGameProcess(world_, Role::Scout, scenario_.edits(), generation_);

@@ -131,7 +131,7 @@ const char* RoleName(Role role) {
 }
 
 bool SpawnGameProcess(GameWorld w, Role role, const std::string& edits, int generation) {
-    int forked = DetachedFork(w.conductor);
+    int forked = w.reaper ? DetachedFork(w.conductor) : OwnFork();
     if (forked != 0) return forked > 0;
     // The new process.
     std::string error;

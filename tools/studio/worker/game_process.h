@@ -32,6 +32,7 @@ struct GameWorld {
     std::string linkPath;  // the conductor's listener
     pid_t conductor;
     int generation = 0;  // of the changes it plays
+    bool reaper = true;  // the conductor is the reaper of every process; else only its own are
 };
 
 // Forks a process of `role` at the world's frame, first taking the changes `edits` of

@@ -107,4 +107,15 @@ int DetachedFork(pid_t reaper) {
     return 0;
 }
 
+int OwnFork() {
+    pid_t parent = getpid();
+    pid_t child = fork();
+    if (child < 0) return -1;
+    if (child > 0) return 1;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(0);
+    KeepOnlyStderr();
+    return 0;
+}
+
 }  // namespace studio

@@ -39,5 +39,8 @@ bool BecomeReaper();
 // process, 1 in the caller, -1 when it cannot. The new process ends when the reaper does, and has
 // only stderr of the caller's files (stdin and stdout are /dev/null).
 int DetachedFork(pid_t reaper);
+// Where no process can be a reaper (qemu's user mode): a plain fork of the conductor itself, with
+// the same ends as DetachedFork's. 0 in the new process, 1 in the caller, -1 when it cannot.
+int OwnFork();
 
 }  // namespace studio

@@ -3,8 +3,8 @@
 #include "routes.h"
 
 #include <stdio.h>
-#include <sys/stat.h>
 
+#include "file_io.h"
 #include "jpeg.h"
 #include "request.h"
 
@@ -23,20 +23,6 @@ void Json(httplib::Response& res, const json& value) {
     res.status = 200;
     res.set_header("Cache-Control", "no-store");
     res.set_content(value.dump(), "application/json");
-}
-
-bool ReadFile(const std::string& path, std::string* out) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return false;
-    out->clear();
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
-    bool ok = !ferror(f);
-    fclose(f);
-    return ok;
 }
 
 // The worker's answer, or the response that says why there is none.
@@ -116,7 +102,7 @@ void AddRoutes(httplib::Server* server, Studio* studio, const std::string& page,
         server->Get(f.route, [page, f, params](const httplib::Request& req, httplib::Response& res) {
             std::string error, text;
             if (!NoParams(params(req), &error)) return Text(res, 400, error);
-            if (!ReadFile(page + "/" + f.file, &text)) return Text(res, 500, "the page's file is missing");
+            if (!ReadWholeFile(page + "/" + f.file, &text)) return Text(res, 500, "the page's file is missing");
             res.set_header("Cache-Control", "no-cache");
             res.set_content(text, f.type);
         });
@@ -184,7 +170,7 @@ void AddRoutes(httplib::Server* server, Studio* studio, const std::string& page,
         std::string name, error, bytes;
         if (!ParseTextureQuery(params(req), &name, &error)) return Text(res, 400, error);
         // By its name in the sky folder, as the game's texture database finds it.
-        if (!ReadFile(studio->options().files + "/texdb/celestrova/" + name + ".png", &bytes))
+        if (!ReadWholeFile(studio->options().files + "/texdb/celestrova/" + name + ".png", &bytes))
             return Text(res, 404, "name: no texture " + name + " in the sky folder");
         res.set_header("Cache-Control", "no-cache");
         res.set_content(std::move(bytes), "image/png");

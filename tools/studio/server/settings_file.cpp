@@ -2,13 +2,10 @@
 // of the file and rewrites only the values written, as the loader does on the phone.
 #include "settings_file.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <stdio.h>
-#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "file_io.h"
 #include "settings_store.h"
 
 namespace studio {
@@ -16,41 +13,6 @@ namespace studio {
 namespace {
 
 const char* const kFile = "Celestrova.SA";
-
-bool ReadFile(const std::string& path, std::string* text) {
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return false;
-    text->clear();
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) text->append(buf, n);
-    bool ok = !ferror(f);
-    fclose(f);
-    return ok;
-}
-
-// Writes `text` to `path` through a temporary file beside it, renamed over it; `mode` the file's.
-bool WriteAtomic(const std::string& path, const std::string& text, mode_t mode, std::string* error) {
-    std::string temp = path + ".studio-" + std::to_string((long)getpid());
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    bool ok = fd >= 0;
-    size_t done = 0;
-    while (ok && done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += (size_t)n;
-    }
-    if (fd >= 0) ok = (fsync(fd) == 0) && ok;
-    if (fd >= 0) ok = (close(fd) == 0) && ok;
-    if (ok) chmod(temp.c_str(), mode);  // the mode the file had, whatever the umask
-    if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
-        *error = "cannot write " + path + ": " + strerror(errno);
-        unlink(temp.c_str());
-        return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -61,7 +23,7 @@ void SettingsFile::Use(const std::string& folder, const std::string& copyFolder)
 }
 
 void SettingsFile::Reload() {
-    exists_ = ReadFile(path_, &text_);
+    exists_ = ReadWholeFile(path_, &text_);
     if (!exists_) text_.clear();
     // A change the file now holds is no change any more.
     for (auto it = changes_.begin(); it != changes_.end();) {
@@ -101,7 +63,7 @@ bool SettingsFile::WriteCopy(std::string* error) const {
         unlink(copy.c_str());
         return true;
     }
-    return WriteAtomic(copy, exists_ && changes_.empty() ? text_ : Text(), 0644, error);
+    return ReplaceFile(copy, exists_ && changes_.empty() ? text_ : Text(), 0644, error);
 }
 
 bool SettingsFile::Save(std::string* error) {
@@ -110,10 +72,10 @@ bool SettingsFile::Save(std::string* error) {
     if (exists_ && stat(path_.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
         // The file as it was, kept beside it; written whole before the file is replaced.
-        if (!WriteAtomic(path_ + ".bak", text_, mode, error)) return false;
+        if (!ReplaceFile(path_ + ".bak", text_, mode, error)) return false;
     }
     std::string text = Text();
-    if (!WriteAtomic(path_, text, mode, error)) return false;
+    if (!ReplaceFile(path_, text, mode, error)) return false;
     text_ = text;
     exists_ = true;
     changes_.clear();

@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -18,7 +17,7 @@
 
 #include <algorithm>
 
-extern char** environ;
+#include "child_process.h"
 
 namespace studio {
 
@@ -46,25 +45,10 @@ bool Capture(const std::vector<std::string>& command, int timeoutMs, std::string
         *error = "cannot start the check";
         return false;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeOut[1], 1);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attr, 0);
-    std::vector<std::string> all = command;
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    pid_t pid;
-    int rc = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
+    pid_t pid = StartGroup(command, -1, pipeOut[1], -1, error);
     close(pipeOut[1]);
-    if (rc != 0) {
+    if (pid < 0) {
         close(pipeOut[0]);
-        *error = "cannot start the check: " + std::string(strerror(rc));
         return false;
     }
     out->clear();

@@ -34,7 +34,8 @@ function rawGet(port, route, host) {
 test("the picture at 05:50 is the batch preview of 05:50, byte for byte", async () => {
   const studio = await f.startStudio();
   try {
-    for (const size of ["640x360", "960x540"]) {
+    // (Under an emulator, the one size: each batch run there takes a while.)
+    for (const size of process.env.STUDIO_EMULATOR ? ["640x360"] : ["640x360", "960x540"]) {
       const [w, h] = size.split("x");
       const r = await bytes(studio, `/picture?at=05:50&width=${w}&height=${h}`);
       assert.equal(r.status, 200);

@@ -73,6 +73,14 @@ class Studio:
         self.proc.wait()
 
 
+def wait_for_scout(studio):
+    for _ in range(600):
+        if json.loads(studio.get("/api/worker")[1])["scoutDone"]:
+            return
+        time.sleep(0.1)
+    sys.exit("bench: the worker's scout did not finish")
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--server", required=True)
@@ -89,8 +97,7 @@ def main():
     try:
         frames = json.loads(studio.get("/api/state")[1])["run"]["frames"]
         # The worker's scout plays the day once at its start, leaving its snapshots; let it.
-        studio.get("/picture?frame=%d&format=jpeg&width=960&height=540" % (frames - 1))
-        time.sleep(3)
+        wait_for_scout(studio)
         frame = 16200  # 09:00: cloud over Los Santos
         big = "&format=jpeg&width=960&height=540"
         studio.get("/picture?frame=%d%s" % (frame, big))
@@ -103,8 +110,7 @@ def main():
             state.append(ms + studio.get("/picture?frame=%d%s" % (frame, big))[0])
         results["state"] = state
         studio.post("/api/changes/clear", {})
-        studio.get("/picture?frame=0" + big)
-        time.sleep(3)  # the scout again, after the changes
+        wait_for_scout(studio)  # again, after the changes
         results["scrub"] = [studio.get("/picture?frame=%d%s" % (random.randrange(0, frames, 30), big))[0]
                             for _ in range(args.count)]
         small = "&format=jpeg&width=640&height=360"

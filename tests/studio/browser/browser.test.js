@@ -24,16 +24,24 @@ async function open(studio, width = 1280, height = 800) {
   page.on("pageerror", (e) => said.push(`page error: ${e.message}`));
   await page.setViewport({ width, height });
   await page.goto(studio.url);
+  // Ready once it knows the run: the slider spans its frames.
+  await page.waitForFunction(() => Number(document.getElementById("slider").max) > 0, { timeout: 30000 });
   page.said = said;
   return page;
 }
 
 // The picture on screen once it is the lossless one of `frame` (and another than `notKey`).
 async function shownLossless(page, frame, notKey = "") {
-  await page.waitForFunction((fr, k) => {
-    const sky = document.getElementById("sky");
-    return sky.dataset.lossless === "1" && sky.dataset.frame === String(fr) && sky.complete && sky.dataset.key !== k;
-  }, { timeout: 30000 }, frame, notKey);
+  try {
+    await page.waitForFunction((fr, k) => {
+      const sky = document.getElementById("sky");
+      return sky.dataset.lossless === "1" && sky.dataset.frame === String(fr) && sky.complete && sky.dataset.key !== k;
+    }, { timeout: 30000 }, frame, notKey);
+  } catch (e) {
+    const seen = await page.evaluate(() => ({ ...document.getElementById("sky").dataset,
+      error: document.getElementById("sky-error").textContent, badge: document.getElementById("worker-state").textContent }));
+    throw new Error(`no lossless picture of frame ${frame}: ${JSON.stringify(seen)}; console: ${page.said.join(" | ")}`);
+  }
   return page.$eval("#sky", (sky) => ({ key: sky.dataset.key, url: sky.dataset.url, width: sky.naturalWidth, height: sky.naturalHeight }));
 }
 

@@ -20,6 +20,7 @@ let playFrom = 0, playClock = 0;    // for the play loop: frame and time it star
 let lastMove = 0;                   // when the view or the clock last moved
 let inFlight = false;
 let shownKey = "";                  // what the picture on screen shows
+let failed = { key: "", until: 0 };  // a picture refused: asked again after a moment
 let shownUrl = null;
 let valuesFrame = -1;
 
@@ -56,7 +57,7 @@ function requestPicture() {
   if (inFlight || !state) return;
   const resting = !playing && performance.now() - lastMove > 200;
   const key = pictureKey(resting);
-  if (key === shownKey) return;
+  if (key === shownKey || (key === failed.key && performance.now() < failed.until)) return;
   inFlight = true;
   const asked = { frame, lossless: resting, url: pictureUrl(resting) };
   fetch(asked.url).then(async (r) => {
@@ -80,9 +81,10 @@ function requestPicture() {
       sky.src = url;
     });
   }).catch((e) => {
+    // Shown, and asked again in a second (the worker may be busy or starting anew).
     $("sky-error").textContent = String(e.message || e).trim();
     $("sky-error").hidden = false;
-    shownKey = key;  // asked again on the next change, not at once
+    failed = { key, until: performance.now() + 1000 };
   }).finally(() => {
     inFlight = false;
     if (!playing && asked.frame === frame && valuesFrame !== frame) loadValues();
@@ -413,7 +415,7 @@ async function loadState() {
     fill($("old-weather"), names);
     fill($("new-weather"), names);
     fill($("month"), MONTHS.map((m, i) => [String(i + 1), m]));
-    setFrame(0);
+    setFrame(Number(slider.value));
   }
   $("changes").replaceChildren(...state.changes.map((c) => Object.assign(document.createElement("li"), { textContent: c.line })));
   showSettings();

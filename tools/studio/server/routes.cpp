@@ -166,6 +166,14 @@ void AddRoutes(httplib::Server* server, Studio* studio, const std::string& page,
                    {"values", values}});
     });
 
+    server->Get("/api/worker", [studio, params](const httplib::Request& req, httplib::Response& res) {
+        std::string error;
+        if (!NoParams(params(req), &error)) return Text(res, 400, error);
+        WorkerAnswer answer;
+        if (!Ask(studio, {{"op", "status"}}, &answer, res)) return;
+        Json(res, answer.header);
+    });
+
     server->Get("/texture", [studio, params](const httplib::Request& req, httplib::Response& res) {
         std::string name, error, bytes;
         if (!ParseTextureQuery(params(req), &name, &error)) return Text(res, 400, error);

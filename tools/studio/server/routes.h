@@ -3,6 +3,8 @@
 //   GET  /picture?...                   a picture (PNG or JPEG), see ParsePictureQuery
 //   GET  /api/state                     everything the page shows beside the picture
 //   GET  /api/frame?frame=N|at=HH:MM    a frame's values, as the trace holds them
+//   GET  /api/worker                    the worker's processes: the live one's frame, the snapshots,
+//                                       whether the scout has played the whole run
 //   GET  /texture?name=NAME             a texture of the sky folder, by its manifest name
 //   GET  /events                        server-sent events: "state" whenever /api/state changes
 //   POST /api/change                    a change to the scenario from a frame on

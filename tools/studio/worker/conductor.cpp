@@ -5,6 +5,7 @@
 //   {"op":"edits", "edits"}             the page's changes, one scenario line each ("f10500 wind 2")
 //   {"op":"scenario"}                   the scenario file's text with the changes put in
 //   {"op":"status"}                     the processes: live frame, snapshots, whether the scout is done
+//                                       (and whether snapshots are kept at all)
 // An answer that cannot be given is {"error": "..."}. The first message on stdout is the hello:
 // the run's length and clock, the settings the module read, the slots, the columns of the trace.
 #include "conductor.h"
@@ -219,6 +220,7 @@ json Conductor::Handle(const json& request, Payload* payload) {
         return {{"live", live_.fd >= 0 ? json(live_.frames) : json()},
                 {"snapshots", snapshots_.size()},
                 {"scoutDone", scoutDone_},
+                {"keepsSnapshots", world_.reaper},
                 {"generation", generation_}};
     }
     return {{"error", "no such request: " + op}};

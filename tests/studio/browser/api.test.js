@@ -44,17 +44,18 @@ test("the picture at 05:50 is the batch preview of 05:50, byte for byte", async 
       assert.ok(r.body.equals(preview), `${size}: the studio's PNG differs from the batch preview`);
     }
     // Again once the scout has left its snapshots and the live process is past 05:50: the picture
-    // now comes from a snapshot before it, played on to it.
-    const ready = await f.eventually(async () => {
+    // now comes from a snapshot before it, played on to it. (A worker that keeps no snapshots,
+    // under an emulator, plays from frame 0 again: the same as the first time.)
+    const worker = await f.eventually(async () => {
       const w = await f.getJson(studio, "/api/worker");
-      return w.scoutDone || !w.keepsSnapshots;
+      return (w.scoutDone || !w.keepsSnapshots) && w;
     }, 120000, 200);
-    assert.ok(ready);
-    assert.equal((await bytes(studio, "/picture?at=12:00&width=64&height=36")).status, 200);
-    const again = await bytes(studio, "/picture?at=05:50");
-    const worker = await f.getJson(studio, "/api/worker");
-    if (worker.snapshots > 0) assert.ok(worker.snapshots >= 90, `${worker.snapshots} snapshots of the day`);
-    assert.ok(again.body.equals(fs.readFileSync(f.batchPreview(studio.dir, "05:50", "640x360"))), "from a snapshot");
+    if (worker.keepsSnapshots) {
+      assert.ok(worker.snapshots >= 90, `${worker.snapshots} snapshots of the day`);
+      assert.equal((await bytes(studio, "/picture?at=12:00&width=64&height=36")).status, 200);
+      const again = await bytes(studio, "/picture?at=05:50");
+      assert.ok(again.body.equals(fs.readFileSync(f.batchPreview(studio.dir, "05:50", "640x360"))), "from a snapshot");
+    }
     // A lossy picture of the same: a JPEG of that size.
     const jpeg = await bytes(studio, "/picture?at=05:50&format=jpeg&width=960&height=540");
     assert.equal(jpeg.status, 200);

@@ -182,9 +182,43 @@ bool SplitTarget(const std::string& target, std::string* path, Params* params, s
     return true;
 }
 
+namespace {
+
+// An address written as digits: four dotted numbers 0 to 255, or a bracketed IPv6 address.
+bool IsAddressLiteral(const std::string& name) {
+    if (name.size() > 2 && name.front() == '[' && name.back() == ']') {
+        for (size_t i = 1; i + 1 < name.size(); i++) {
+            char c = name[i];
+            if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':' || c == '.'))
+                return false;
+        }
+        return true;
+    }
+    int parts = 0;
+    size_t pos = 0;
+    while (pos <= name.size()) {
+        size_t dot = name.find('.', pos);
+        std::string part = name.substr(pos, dot == std::string::npos ? std::string::npos : dot - pos);
+        long v;
+        if (!WholeNumber(part, 0, 255, &v)) return false;
+        parts++;
+        if (dot == std::string::npos) break;
+        pos = dot + 1;
+    }
+    return parts == 4;
+}
+
+}  // namespace
+
 bool HostAllowed(const std::string& host, const std::string& listenHost, int port) {
     if (IsHostPort(host, "localhost", port)) return true;
-    if (listenHost == "0.0.0.0" || listenHost == "::") return false;  // no one name is the studio's then
+    if (listenHost == "0.0.0.0" || listenHost == "::") {
+        // Listening on every address: any of them written as digits, with the port. A name is
+        // refused, as it could be another site's pointed at this machine.
+        size_t colon = host.rfind(':');
+        return colon != std::string::npos && host.substr(colon + 1) == std::to_string(port) &&
+               IsAddressLiteral(host.substr(0, colon));
+    }
     return IsHostPort(host, Bracketed(listenHost), port);
 }
 

@@ -22,7 +22,8 @@ const size_t kMaxParams = 32;
 bool SplitTarget(const std::string& target, std::string* path, Params* params, std::string* error);
 
 // Whether a request's Host is the address the studio listens on, with its port, or
-// localhost:PORT; `listenHost` as given to --host (an IPv6 address without brackets).
+// localhost:PORT; `listenHost` as given to --host (an IPv6 address without brackets). Listening on
+// every address (0.0.0.0, ::), any address written as digits with the port, never a name.
 bool HostAllowed(const std::string& host, const std::string& listenHost, int port);
 // Whether an Origin header (absent: empty) allows a change: none, or this studio's own page.
 bool OriginAllowed(const std::string& origin, const std::string& listenHost, int port);

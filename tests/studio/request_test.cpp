@@ -76,8 +76,17 @@ TEST(StudioRequest, OnlyTheStudiosOwnHostAndOriginAreTaken) {
         {"127.0.0.1:8080", "192.168.1.5", false},
         {"[::1]:8080", "::1", true},
         {"::1:8080", "::1", false},
-        {"0.0.0.0:8080", "0.0.0.0", false},
         {"localhost:8080", "0.0.0.0", true},
+        // Listening on every address: each of them as digits, never a name.
+        {"192.168.1.5:8080", "0.0.0.0", true},
+        {"0.0.0.0:8080", "0.0.0.0", true},
+        {"192.168.1.5:8081", "0.0.0.0", false},
+        {"evil.example:8080", "0.0.0.0", false},
+        {"192.168.1:8080", "0.0.0.0", false},
+        {"192.168.1.256:8080", "0.0.0.0", false},
+        {"1.2.3.4.5:8080", "0.0.0.0", false},
+        {"[fe80::1]:8080", "::", true},
+        {"[evil]:8080", "::", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(studio::HostAllowed(c.host, c.listen, 8080), c.allowed) << c.host << " on " << c.listen;

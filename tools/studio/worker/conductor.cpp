@@ -462,7 +462,21 @@ void Conductor::Ended(const Proc& p) {
     if (p.pid <= 0) return;
     while (waitpid(p.pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0)) Fail(p, status);
+    if (!WIFSIGNALED(status) && !(WIFEXITED(status) && WEXITSTATUS(status) != 0)) return;
+    if (p.role == Role::Scout && live_.fd >= 0) {
+        // The module ended playing ahead: the frames before serve on from the live process, and
+        // the live process itself ends there if it is asked for that far.
+        std::string how = WIFSIGNALED(status) ? std::string("killed by SIG") + sigabbrev_np(WTERMSIG(status))
+                                              : "ended with status " + std::to_string(WEXITSTATUS(status));
+        long last = snapshots_.empty() ? 0 : snapshots_.rbegin()->first;
+        fprintf(stderr,
+                "celestrova-studio-worker: the module's scout process was %s playing ahead past frame %ld; no "
+                "snapshots after it\n",
+                how.c_str(), last);
+        scoutDone_ = true;
+        return;
+    }
+    Fail(p, status);
 }
 
 void Conductor::Fail(const Proc& p, int status) {

@@ -275,11 +275,16 @@ const std::vector<float>& GradientShares(const View& view, int width, int height
     const Basis b = MakeBasis(view, width, height);
     ForBands(height, [&](int y0, int y1) {
         for (int y = y0; y < y1; y++) {
-            for (int x = 0; x < width; x++) {
+            // A row is the same from both ends: the pixel x places from the right has its ray's
+            // sideways part negated exactly (pixel centres and the picture's centre are
+            // half-integers), so the same height. Half the row is worked out.
+            for (int x = 0; x < (width + 1) / 2; x++) {
                 float h = RayHeight(b, x + 0.5f, y + 0.5f);  // sine of the elevation
                 // The horizon colour holds low over the ground and gives way to the top colour
                 // towards the zenith, as a sky gradient does.
-                e.shares[(size_t)y * width + x] = h < 0.0f ? -1.0f : powf(Clamp(h / 0.85f, 0.0f, 1.0f), 0.6f);
+                float share = h < 0.0f ? -1.0f : powf(Clamp(h / 0.85f, 0.0f, 1.0f), 0.6f);
+                e.shares[(size_t)y * width + x] = share;
+                e.shares[(size_t)y * width + (width - 1 - x)] = share;
             }
         }
     });

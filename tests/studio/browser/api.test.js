@@ -254,15 +254,16 @@ test("a worker that crashes or hangs is reported and replaced; the studio serves
   try {
     assert.equal((await bytes(studio, "/picture?frame=100&width=64&height=36")).status, 200);
     const first = (await f.getJson(studio, "/api/state")).worker.pid;
-    process.kill(first, "SIGSEGV");
+    // (A signal the sanitizers' builds leave alone: they catch SIGSEGV and SIGBUS and exit.)
+    process.kill(first, "SIGABRT");
     // The next request finds it gone: refused with what happened, and a new worker comes up.
     const lost = await bytes(studio, "/picture?frame=200&width=64&height=36");
     assert.equal(lost.status, 503);
-    assert.match(lost.body.toString(), /^the worker was killed by SIGSEGV on picture frame=200 .*a new one is starting\n$/);
+    assert.match(lost.body.toString(), /^the worker was killed by SIGABRT on picture frame=200 .*a new one is starting\n$/);
     const state = await f.getJson(studio, "/api/state");
     assert.equal(state.worker.state, "running");
     assert.notEqual(state.worker.pid, first);
-    assert.equal(state.worker.failures[0].what, "was killed by SIGSEGV");
+    assert.equal(state.worker.failures[0].what, "was killed by SIGABRT");
     assert.match(state.worker.failures[0].request, /^picture frame=200/);
     assert.equal((await bytes(studio, "/picture?frame=200&width=64&height=36")).status, 200);
 
@@ -293,13 +294,13 @@ test("the module crashing in a game process is reported with the module's signal
     const worker = (await f.getJson(studio, "/api/state")).worker.pid;
     const game = f.processTree(worker).filter((p) => p !== worker);
     assert.ok(game.length >= 1, "the worker has game processes");
-    for (const p of game) process.kill(p, "SIGBUS");
+    for (const p of game) process.kill(p, "SIGILL");
     const r = await bytes(studio, "/picture?frame=6000&width=64&height=36");
     assert.equal(r.status, 503);
-    assert.match(r.body.toString(), /^the worker was killed by SIGBUS in the module \(its \w+ process, .*\) on picture frame=6000/);
+    assert.match(r.body.toString(), /^the worker was killed by SIGILL in the module \(its \w+ process, .*\) on picture frame=6000/);
     const state = await f.getJson(studio, "/api/state");
-    assert.match(state.worker.failures[0].what, /^was killed by SIGBUS in the module/);
-    assert.ok(state.worker.failures[0].stderr.some((l) => /the module's \w+ process was killed by BUS/.test(l)),
+    assert.match(state.worker.failures[0].what, /^was killed by SIGILL in the module/);
+    assert.ok(state.worker.failures[0].stderr.some((l) => /the module's \w+ process was killed by ILL/.test(l)),
       state.worker.failures[0].stderr.join("\n"));
     assert.equal((await bytes(studio, "/picture?frame=6000&width=64&height=36")).status, 200);
   } finally {

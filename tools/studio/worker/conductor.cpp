@@ -82,6 +82,8 @@ private:
     bool AcceptOne(int timeoutMs, Proc* out);
     void Register(const Proc& p);
     void Kill(Proc* p);
+    // Waits for the processes killed (or, without `wait`, takes those already gone).
+    void Reap(bool wait);
     void Ended(const Proc& p);
     [[noreturn]] void Fail(const Proc& p, int status);
     std::vector<pollfd> Watched();
@@ -98,6 +100,7 @@ private:
     Proc live_, scout_;
     bool scoutDone_ = false;
     std::map<long, Proc> snapshots_;  // by frames played
+    std::vector<pid_t> dying_;        // killed, not yet reaped
     FrameData last_;                  // the frame the live process handed over last
     sim::Image image_;                // the picture drawn last, and its encodings
     std::vector<uint8_t> rgba_, png_;
@@ -161,8 +164,9 @@ std::vector<pollfd> Conductor::Watched() {
 
 void Conductor::Serve() {
     for (;;) {
+        Reap(false);
         std::vector<pollfd> fds = Watched();
-        if (poll(fds.data(), fds.size(), -1) < 0) {
+        if (poll(fds.data(), fds.size(), dying_.empty() ? -1 : 100) < 0) {
             if (errno == EINTR) continue;
             return;
         }
@@ -446,14 +450,22 @@ void Conductor::Register(const Proc& p) {
 }
 
 void Conductor::Kill(Proc* p) {
-    if (p->pid > 0) {
-        kill(p->pid, SIGKILL);
-        int status;
-        while (waitpid(p->pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
+    // Reaped later: a change drops dozens of snapshots, and waiting for each to be gone would
+    // keep the picture asked for waiting as long.
+    if (p->pid > 0 && kill(p->pid, SIGKILL) == 0) dying_.push_back(p->pid);
     if (p->fd >= 0) close(p->fd);
     *p = Proc();
+}
+
+void Conductor::Reap(bool wait) {
+    for (auto it = dying_.begin(); it != dying_.end();) {
+        int status;
+        pid_t r = waitpid(*it, &status, wait ? 0 : WNOHANG);
+        if (r == *it || (r < 0 && errno != EINTR))
+            it = dying_.erase(it);
+        else
+            ++it;
+    }
 }
 
 void Conductor::Ended(const Proc& p) {
@@ -497,6 +509,7 @@ void Conductor::Fail(const Proc& p, int status) {
     Kill(&live_);
     Kill(&scout_);
     for (auto& s : snapshots_) Kill(&s.second);
+    Reap(true);
     fflush(stderr);
     // The scratch folders go with the process's objects.
     throw 70;
@@ -516,6 +529,7 @@ int Conductor::Run() {
     Kill(&live_);
     Kill(&scout_);
     for (auto& s : snapshots_) Kill(&s.second);
+    Reap(true);
     return 0;
 }
 

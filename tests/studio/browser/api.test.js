@@ -253,21 +253,31 @@ test("a worker that crashes or hangs is reported and replaced; the studio serves
   const studio = await f.startStudio({ args: ["--worker-timeout", "2"] });
   try {
     assert.equal((await bytes(studio, "/picture?frame=100&width=64&height=36")).status, 200);
+    // A change from the page, which every worker after this one must play too.
+    assert.equal((await f.postJson(studio, "/api/change", { frame: 100, event: "wind", value: 2.5 })).status, 200);
     const first = (await f.getJson(studio, "/api/state")).worker.pid;
     // (A signal the sanitizers' builds leave alone: they catch SIGSEGV and SIGBUS and exit.)
     process.kill(first, "SIGABRT");
-    // The next request finds it gone: refused with what happened, and a new worker comes up.
+    // Found on the next request (refused with what happened) or between requests; either way a
+    // new worker comes up, and the page is told.
     const lost = await bytes(studio, "/picture?frame=200&width=64&height=36");
-    assert.equal(lost.status, 503);
-    assert.match(lost.body.toString(), /^the worker was killed by SIGABRT on picture frame=200 .*a new one is starting\n$/);
-    const state = await f.getJson(studio, "/api/state");
-    assert.equal(state.worker.state, "running");
-    assert.notEqual(state.worker.pid, first);
+    if (lost.status === 503) {
+      assert.match(lost.body.toString(), /^the worker was killed by SIGABRT on picture frame=200 .*a new one is starting\n$/);
+    } else {
+      assert.equal(lost.status, 200);
+    }
+    const state = await f.eventually(async () => {
+      const s = await f.getJson(studio, "/api/state");
+      return s.worker.state === "running" && s.worker.pid !== first && s;
+    });
     assert.equal(state.worker.failures[0].what, "was killed by SIGABRT");
-    assert.match(state.worker.failures[0].request, /^picture frame=200/);
+    assert.ok(["", "picture frame=200 width=64 height=36 format=\"png\""].includes(state.worker.failures[0].request),
+      state.worker.failures[0].request);
     assert.equal((await bytes(studio, "/picture?frame=200&width=64&height=36")).status, 200);
+    const values = Object.fromEntries((await f.getJson(studio, "/api/frame?frame=200")).values);
+    assert.equal(values.wind, "2.5", "the new worker plays the page's change");
 
-    // A hang: no answer within the time given.
+    // A hang: no answer within the time given, found on the request.
     const second = state.worker.pid;
     process.kill(second, "SIGSTOP");
     const started = Date.now();
@@ -296,9 +306,15 @@ test("the module crashing in a game process is reported with the module's signal
     assert.ok(game.length >= 1, "the worker has game processes");
     for (const p of game) process.kill(p, "SIGILL");
     const r = await bytes(studio, "/picture?frame=6000&width=64&height=36");
-    assert.equal(r.status, 503);
-    assert.match(r.body.toString(), /^the worker was killed by SIGILL in the module \(its \w+ process, .*\) on picture frame=6000/);
-    const state = await f.getJson(studio, "/api/state");
+    if (r.status === 503) {
+      assert.match(r.body.toString(), /^the worker was killed by SIGILL in the module \(its \w+ process, .*\) on picture frame=6000/);
+    } else {
+      assert.equal(r.status, 200, "found between requests: a new worker answers");
+    }
+    const state = await f.eventually(async () => {
+      const s = await f.getJson(studio, "/api/state");
+      return s.worker.state === "running" && s.worker.pid !== worker && s;
+    });
     assert.match(state.worker.failures[0].what, /^was killed by SIGILL in the module/);
     assert.ok(state.worker.failures[0].stderr.some((l) => /the module's \w+ process was killed by ILL/.test(l)),
       state.worker.failures[0].stderr.join("\n"));

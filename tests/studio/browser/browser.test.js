@@ -334,6 +334,32 @@ test("a broken dome shows the check's message on the page, and the studio serves
   }
 });
 
+test("a worker that crashes shows on the page with what happened, and a new one takes over", async () => {
+  const studio = await f.startStudio();
+  try {
+    const page = await open(studio);
+    await shownLossless(page, 0);
+    const pid = (await f.getJson(studio, "/api/state")).worker.pid;
+    process.kill(pid, "SIGABRT");
+    // Nothing asked of the page: the studio notices and tells it.
+    await page.waitForFunction(() => !document.getElementById("problem").hidden, { timeout: 20000 });
+    const shown = await page.evaluate(() => ({
+      what: document.getElementById("problem-what").textContent,
+      badge: document.getElementById("worker-state").textContent,
+    }));
+    assert.match(shown.what, /^The worker was killed by SIGABRT; a new one took over\.$/);
+    assert.match(shown.badge, /^module running \(worker \d+\)$/);
+    assert.ok(!shown.badge.includes(String(pid)));
+    await slideTo(page, NINE);
+    await shownLossless(page, NINE);
+    // Its console has the picture refused, if any was asked while the worker was gone; nothing else.
+    assert.deepEqual(page.said.filter((m) => !/status of 503/.test(m)), []);
+    await page.close();
+  } finally {
+    await f.stopStudio(studio);
+  }
+});
+
 test("another name for this machine gets a refusal that shows nothing of the studio", async () => {
   const studio = await f.startStudio();
   try {

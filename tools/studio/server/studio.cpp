@@ -121,6 +121,8 @@ bool Studio::Start(const StudioOptions& options, std::string* error) {
     setup.command = options_.worker;
     setup.args = WorkerArgs("--serve");
     setup.timeoutMs = options_.timeoutMs;
+    // A worker lost on a request: the page hears of it at once.
+    worker_.OnFailure([this] { Changed(); });
     if (!worker_.Start(setup)) {
         nlohmann::json status = worker_.Status();
         std::string why = status["failures"].empty() ? "" : status["failures"][0]["what"].get<std::string>();
@@ -190,7 +192,7 @@ void Studio::Restart(const std::string& why) {
     setup.command = options_.worker;
     setup.args = WorkerArgs("--serve");
     setup.timeoutMs = options_.timeoutMs;
-    if (worker_.Start(setup)) SendChanges(&error);
+    worker_.Start(setup);  // it takes the page's changes first
     {
         std::lock_guard<std::mutex> lock(mutex_);
         lastRestart_ = why;
@@ -245,8 +247,11 @@ bool Studio::SendChanges(std::string* error) {
         std::lock_guard<std::mutex> lock(mutex_);
         lines = ChangeLines();
     }
+    const nlohmann::json request = {{"op", "edits"}, {"edits", lines}};
     WorkerAnswer answer;
-    if (worker_.Ask({{"op", "edits"}, {"edits", lines}}, &answer, error) != WorkerClient::kOk) return false;
+    if (worker_.Ask(request, &answer, error) != WorkerClient::kOk) return false;
+    // Every worker started from now on, after a restart or a crash, takes them first.
+    worker_.SetFirstRequest(request);
     if (answer.header.contains("error")) {
         *error = answer.header.value("error", "");
         return false;

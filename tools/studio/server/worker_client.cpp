@@ -49,6 +49,14 @@ std::string Summary(const nlohmann::json& request) {
     return text;
 }
 
+// What a worker's last word says of how the module ended one of its processes; "" for another word.
+std::string CrashText(const nlohmann::json& h) {
+    if (!h.is_object() || h.value("op", "") != "crash") return "";
+    std::string how = h["signal"].is_string() ? "was killed by " + h["signal"].get<std::string>()
+                                              : "ended with status " + h["status"].dump();
+    return how + " in the module (its " + h.value("role", "") + " process, " + h.value("what", "") + ")";
+}
+
 }  // namespace
 
 WorkerClient::~WorkerClient() { Stop(); }
@@ -57,12 +65,45 @@ bool WorkerClient::Start(const WorkerSetup& setup) {
     std::lock_guard<std::mutex> lock(mutex_);
     setup_ = setup;
     StopLocked();
+    if (!watcher_.joinable()) {
+        stopping_ = false;
+        watcher_ = std::thread(&WorkerClient::Watch, this);
+    }
     return StartLocked();
 }
 
 void WorkerClient::Stop() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    StopLocked();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+        StopLocked();
+    }
+    if (watcher_.joinable()) watcher_.join();
+}
+
+void WorkerClient::Watch() {
+    for (;;) {
+        usleep(250000);
+        std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
+        if (!lock.owns_lock()) continue;  // a request is on: it notices for itself
+        if (stopping_) return;
+        int status;
+        if (pid_ <= 0 || waitpid(pid_, &status, WNOHANG) != pid_) continue;
+        // Ended between requests; it may have said why first.
+        kill(-pid_, SIGKILL);
+        endedStatus_ = status;
+        Message m;
+        std::string crash;
+        if (out_ >= 0 && Readable(out_, 0) && ReadMessage(out_, &m))
+            crash = CrashText(nlohmann::json::parse(m.header, nullptr, false));
+        Failed("", "");
+        if (!crash.empty()) {
+            std::lock_guard<std::mutex> state(stateMutex_);
+            failures_.front().what = crash;
+        }
+        StartLocked();
+        if (onFailure_) onFailure_();
+    }
 }
 
 bool WorkerClient::StartLocked() {
@@ -104,11 +145,25 @@ bool WorkerClient::StartLocked() {
         return false;
     }
     nlohmann::json hello = nlohmann::json::parse(m.header, nullptr, false);
-    std::lock_guard<std::mutex> state(stateMutex_);
-    hello_ = hello;
-    up_ = true;
-    changes_++;
+    nlohmann::json first;
+    {
+        std::lock_guard<std::mutex> state(stateMutex_);
+        hello_ = hello;
+        up_ = true;
+        changes_++;
+        first = first_;
+    }
+    if (!first.is_null() &&
+        (!WriteMessage(in_, first.dump()) || !Readable(out_, setup_.timeoutMs) || !ReadMessage(out_, &m))) {
+        Failed("", Summary(first));
+        return false;
+    }
     return true;
+}
+
+void WorkerClient::SetFirstRequest(const nlohmann::json& request) {
+    std::lock_guard<std::mutex> state(stateMutex_);
+    first_ = request;
 }
 
 void WorkerClient::StopLocked() {
@@ -138,7 +193,11 @@ std::string WorkerClient::Describe(int status) const {
 // ended by itself, its status says how.
 void WorkerClient::Failed(const std::string& what, const std::string& request) {
     std::string how = what;
-    if (pid_ > 0) {
+    if (endedStatus_ >= 0) {
+        // Reaped already by the watch.
+        how = Describe(endedStatus_);
+        endedStatus_ = -1;
+    } else if (pid_ > 0) {
         int status = 0;
         if (how.empty()) {
             // It has closed its end; give it a moment to be gone, then make sure.
@@ -244,6 +303,7 @@ WorkerClient::Outcome WorkerClient::Ask(const nlohmann::json& request, WorkerAns
     }
     *why = "the worker " + what + " on " + summary + "; a new one is starting";
     StartLocked();
+    if (onFailure_) onFailure_();
     return kBroken;
 }
 

@@ -1,13 +1,15 @@
 // The server's side of the worker: starts celestrova-studio-worker in a process group of its own
 // with pipes for its stdin, stdout and stderr, asks it one request at a time, and notices when it
-// crashes (a signal, an exit) or hangs (no answer in time): what happened is kept, with the last
-// lines it wrote on stderr and the request it was on, and a new worker is started.
+// crashes (a signal, an exit) or hangs (no answer in time), on a request or between them: what
+// happened is kept, with the last lines it wrote on stderr and the request it was on, and a new
+// worker is started.
 #pragma once
 
 #include <sys/types.h>
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -51,6 +53,12 @@ public:
     // kBroken: it crashed or hung on this request (a new one is started, *why says what happened).
     Outcome Ask(const nlohmann::json& request, WorkerAnswer* out, std::string* why);
 
+    // Called after a worker was found crashed or hung and a new one started (on the thread of the
+    // request that found it).
+    void OnFailure(std::function<void()> listener) { onFailure_ = std::move(listener); }
+    // A request every new worker is given first, after its hello (the page's changes).
+    void SetFirstRequest(const nlohmann::json& request);
+
     nlohmann::json hello() const;
     // "running" with its pid, or "down"; every failure seen, the last first.
     nlohmann::json Status() const;
@@ -63,6 +71,7 @@ private:
     void StopLocked();
     void Failed(const std::string& what, const std::string& request);
     void ReadStderr(int fd);
+    void Watch();
     std::string Describe(int status) const;
 
     WorkerSetup setup_;
@@ -74,9 +83,14 @@ private:
     std::deque<WorkerFailure> failures_;
     std::deque<std::string> lines_;  // the worker's last lines on stderr
     std::thread stderrThread_;
+    std::thread watcher_;  // notices a worker that ends while no request is on
+    bool stopping_ = false;
+    int endedStatus_ = -1;  // a worker the watch found ended, its status
     int waiting_ = 0;
     long changes_ = 0;
     bool up_ = false;
+    std::function<void()> onFailure_;
+    nlohmann::json first_;  // under stateMutex_
 };
 
 }  // namespace studio

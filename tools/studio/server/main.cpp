@@ -176,7 +176,10 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
     httplib::Server server;
     server.new_task_queue = [] { return new httplib::ThreadPool(64); };
-    server.set_keep_alive_timeout(5);
+    // A page keeps its few connections open between pictures; a client that sends on one the
+    // server has just closed gets an error, so they are closed only after long idling.
+    server.set_keep_alive_timeout(30);
+    server.set_keep_alive_max_count(100000);
     int port = o.port == 0 ? server.bind_to_any_port(o.host) : (server.bind_to_port(o.host, o.port) ? o.port : -1);
     if (port < 0) return BadInput("cannot listen on " + o.host + ":" + std::to_string(o.port));
     o.port = port;

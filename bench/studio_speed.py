@@ -96,8 +96,11 @@ def main():
     results = {}
     try:
         frames = json.loads(studio.get("/api/state")[1])["run"]["frames"]
-        # The worker's scout plays the day once at its start, leaving its snapshots; let it.
+        # The worker's scout plays the day once at its start, leaving its snapshots: let it, and
+        # let the machine settle after that one-off pass (measured right after it, every
+        # picture takes about twice as long for a few seconds).
         wait_for_scout(studio)
+        time.sleep(3)
         frame = 16200  # 09:00: cloud over Los Santos
         big = "&format=jpeg&width=960&height=540"
         studio.get("/picture?frame=%d%s" % (frame, big))
@@ -111,6 +114,7 @@ def main():
         results["state"] = state
         studio.post("/api/changes/clear", {})
         wait_for_scout(studio)  # again, after the changes
+        time.sleep(3)
         results["scrub"] = [studio.get("/picture?frame=%d%s" % (random.randrange(0, frames, 30), big))[0]
                             for _ in range(args.count)]
         small = "&format=jpeg&width=640&height=360"

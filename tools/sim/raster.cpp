@@ -232,14 +232,6 @@ void Ray(const Basis& b, float px, float py, float out[3]) {
     for (int k = 0; k < 3; k++) out[k] = (b.right[k] * x + b.up[k] * y + b.forward[k]) / len;
 }
 
-// The vertical component of Ray's ray, by the same arithmetic.
-float RayHeight(const Basis& b, float px, float py) {
-    float x = (px - b.cx) / b.focal;
-    float y = -(py - b.cy) / b.focal;
-    float len = sqrtf(x * x + y * y + 1.0f);
-    return (b.right[2] * x + b.up[2] * y + b.forward[2]) / len;
-}
-
 }  // namespace
 
 void ViewRay(const View& view, int width, int height, float px, float py, float out[3]) {
@@ -273,13 +265,20 @@ const std::vector<float>& GradientShares(const View& view, int width, int height
     if (cache.size() >= 8) cache.erase(cache.begin());
     Entry e{width, height, view.pitchDegrees, view.fovYDegrees, std::vector<float>((size_t)width * height)};
     const Basis b = MakeBasis(view, width, height);
+    // The sideways part of each column's ray, worked out once: the same values Ray computes.
+    std::vector<float> across((width + 1) / 2);
+    for (int x = 0; x < (int)across.size(); x++) across[x] = (x + 0.5f - b.cx) / b.focal;
     ForBands(height, [&](int y0, int y1) {
         for (int y = y0; y < y1; y++) {
             // A row is the same from both ends: the pixel x places from the right has its ray's
             // sideways part negated exactly (pixel centres and the picture's centre are
             // half-integers), so the same height. Half the row is worked out.
-            for (int x = 0; x < (width + 1) / 2; x++) {
-                float h = RayHeight(b, x + 0.5f, y + 0.5f);  // sine of the elevation
+            const float up = -(y + 0.5f - b.cy) / b.focal;
+            for (int x = 0; x < (int)across.size(); x++) {
+                // Sine of the elevation: the vertical part of Ray's ray, by the same arithmetic.
+                const float ax = across[x];
+                float len = sqrtf(ax * ax + up * up + 1.0f);
+                float h = (b.right[2] * ax + b.up[2] * up + b.forward[2]) / len;
                 // The horizon colour holds low over the ground and gives way to the top colour
                 // towards the zenith, as a sky gradient does.
                 float share = h < 0.0f ? -1.0f : powf(Clamp(h / 0.85f, 0.0f, 1.0f), 0.6f);

@@ -180,6 +180,9 @@ int main(int argc, char** argv) {
     // server has just closed gets an error, so they are closed only after long idling.
     server.set_keep_alive_timeout(30);
     server.set_keep_alive_max_count(100000);
+    // A picture's headers and body go out as they are written: with Nagle's wait on the body and
+    // the client's delayed acknowledgement of the headers, each picture would wait 40 ms.
+    server.set_tcp_nodelay(true);
     int port = o.port == 0 ? server.bind_to_any_port(o.host) : (server.bind_to_port(o.host, o.port) ? o.port : -1);
     if (port < 0) return BadInput("cannot listen on " + o.host + ":" + std::to_string(o.port));
     o.port = port;

@@ -49,6 +49,7 @@ namespace {
 using nlohmann::json;
 
 const int kHelloTimeoutMs = 10000;
+const double kScoutRestMs = 400;  // quiet after a change before the scout plays ahead again
 
 struct Proc {
     pid_t pid = 0;
@@ -99,6 +100,7 @@ private:
     int generation_ = 0;
     Proc live_, scout_;
     bool scoutDone_ = false;
+    double scoutDue_ = 0;             // when a scout is to start after changes; 0: none due
     std::map<long, Proc> snapshots_;  // by frames played
     std::vector<pid_t> dying_;        // killed, not yet reaped
     FrameData last_;                  // the frame the live process handed over last
@@ -165,8 +167,14 @@ std::vector<pollfd> Conductor::Watched() {
 void Conductor::Serve() {
     for (;;) {
         Reap(false);
+        if (scoutDue_ > 0 && Milliseconds() >= scoutDue_) {
+            scoutDue_ = 0;
+            StartScout();
+        }
+        int timeout = dying_.empty() ? -1 : 100;
+        if (scoutDue_ > 0) timeout = std::max(1, (int)(scoutDue_ - Milliseconds()) + 1);
         std::vector<pollfd> fds = Watched();
-        if (poll(fds.data(), fds.size(), dying_.empty() ? -1 : 100) < 0) {
+        if (poll(fds.data(), fds.size(), timeout) < 0) {
             if (errno == EINTR) continue;
             return;
         }
@@ -329,7 +337,10 @@ json Conductor::Edits(const json& request) {
     else
         lastGeneration_ = generation_;
     Kill(&scout_);
-    StartScout();
+    // A new scout once the changes have rested: changes come in bursts (a slider dragged), and
+    // the pictures of them come first.
+    scoutDue_ = Milliseconds() + kScoutRestMs;
+    scoutDone_ = false;
     return {{"ok", true}, {"from", from}};
 }
 

@@ -18,7 +18,9 @@ public:
     void Resize(int threads) {
         Stop();
         threads_ = threads;
-        for (int i = 1; i < threads; i++) workers_.emplace_back([this] { Work(); });
+        // Each worker starts from the rounds run so far (no round runs meanwhile): it takes the
+        // next one, however late it first waits.
+        for (int i = 1; i < threads; i++) workers_.emplace_back([this, seen = round_] { Work(seen); });
     }
     int threads() const { return threads_; }
     void Run(int rows, const std::function<void(int, int)>& band) {
@@ -52,8 +54,7 @@ private:
             band(y0, std::min(rows_, y0 + bandRows_));
         }
     }
-    void Work() {
-        long seen = 0;
+    void Work(long seen) {
         for (;;) {
             const std::function<void(int, int)>* band;
             {

@@ -4,9 +4,10 @@
 The seeds are the suites' fixtures in each target's input form: the manifest cases of the sky
 suite (with the sample database's texture names), the settings file the settings suite compares
 against, the identity cases of the identity suite, domes from the dome writer, and game values of
-the frame and time-hook suites' cases. Run again after changing a target's input format:
+the frame and time-hook suites' cases. Run again after changing a target's input format (a target's folder is written anew, so name the
+target whose format changed; the kept corpora of the others stay):
 
-    fuzz/make_corpus.py [--dome-tool build/host32/tools/dome/celestrova-dome]
+    fuzz/make_corpus.py [--dome-tool build/host32/tools/dome/celestrova-dome] [--only TARGET]
 """
 import argparse
 import hashlib
@@ -378,9 +379,40 @@ def dome_seeds(dome_tool):
     return seeds
 
 
+def studio_request(target, host="127.0.0.1:8080", origin="", body=""):
+    """A studio request as the studio_request target reads it: target, Host, Origin and body,
+    each ended by a NUL (the body by the input's end)."""
+    return "\0".join([target, host, origin, body])
+
+
+def studio_request_seeds():
+    seeds = {
+        "picture": studio_request("/picture?at=05:50&width=960&height=540&yaw=12.5&pitch=-3&fov=70&format=jpeg"),
+        "picture-frame": studio_request("/picture?frame=10500&caption=0&quality=85"),
+        "picture-bad": studio_request("/picture?width=99999&at=25:61&yaw=1e9"),
+        "frame": studio_request("/api/frame?at=23:59"),
+        "texture": studio_request("/texture?name=sky_clear&v=3"),
+        "texture-path": studio_request("/texture?name=..%2F..%2Fetc%2Fpasswd"),
+        "escapes": studio_request("/a%20b?x=1+2&&y=%41%zz"),
+        "host-elsewhere": studio_request("/", host="evil.example:8080", origin="http://evil.example"),
+        "host-v6": studio_request("/", host="[::1]:8080", origin="http://[::1]:8080"),
+        "change-weather": studio_request("/api/change", body='{"frame": 10500, "event": "weather", "old": 4, "new": 8, "interp": 0.5}'),
+        "change-wind": studio_request("/api/change", body='{"frame": 1, "event": "wind", "value": -2.75}'),
+        "change-region": studio_request("/api/change", body='{"frame": 2, "event": "region", "value": "sf"}'),
+        "change-month": studio_request("/api/change", body='{"frame": 3, "event": "month", "value": 12}'),
+        "change-underwater": studio_request("/api/change", body='{"frame": 4, "event": "underwater", "value": 1e-7}'),
+        "change-bad": studio_request("/api/change", body='{"frame": 1.5, "event": ["wind"], "value": {}}'),
+        "setting": studio_request("/api/settings", body='{"section": "Skybox", "key": "SkyboxFogType", "value": "1"}'),
+        "setting-bad": studio_request("/api/settings", body='{"section": "S", "key": "K", "value": "1\n[X]"}'),
+        "nested": studio_request("/api/change", body="[" * 200 + "]" * 200),
+    }
+    return seeds
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--dome-tool", help="celestrova-dome; without it the dome seeds stay as they are")
+    parser.add_argument("--only", action="append", help="write the seeds of this target only (may be given again)")
     args = parser.parse_args()
     sets = {
         "manifest": manifests(),
@@ -388,9 +420,10 @@ def main():
         "identity": identity_seeds(),
         "frame": frame_seeds(),
         "dome": dome_seeds(args.dome_tool),
+        "studio_request": studio_request_seeds(),
     }
     for target, seeds in sets.items():
-        if not seeds:
+        if not seeds or (args.only and target not in args.only):
             continue
         folder = os.path.join(CORPUS, target)
         shutil.rmtree(folder, ignore_errors=True)

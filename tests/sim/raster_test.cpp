@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "bands.h"
 #include "raster.h"
 
 using sim::Image;
@@ -197,6 +198,74 @@ TEST(Raster, TheNearestSurfaceOfOnePassIsDrawnWhateverTheOrder) {
         sim::DrawPass(&image, Level(), mesh, pass);
         EXPECT_EQ(image.Get(4, 4).g, 255.0f) << "order " << order;
         EXPECT_EQ(image.Get(4, 4).r, 0.0f) << "order " << order;
+    }
+}
+
+// The sky behind the passes, at every pixel of pictures of odd and even sizes and in turned views:
+// the ray's height through the gradient's curve, from the horizon colour to the top colour (the
+// ground below the horizon), as one pixel worked out alone gives it.
+TEST(Raster, TheSkyGradientIsEachPixelsRayHeightThroughItsCurve) {
+    const Rgb top = {20, 60, 200}, horizon = {200, 170, 120}, ground = {40, 35, 30};
+    const struct {
+        int width, height;
+        float yaw, pitch, fov;
+    } cases[] = {{7, 5, 0, 20, 70}, {64, 36, 0, 20, 70}, {33, 20, 37.5f, -10, 90}, {16, 16, -120, 60, 30}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " yaw " + std::to_string(c.yaw));
+        View view;
+        view.yawDegrees = c.yaw;
+        view.pitchDegrees = c.pitch;
+        view.fovYDegrees = c.fov;
+        Image image;
+        image.Resize(c.width, c.height);
+        sim::FillSky(&image, view, top, horizon, ground);
+        for (int y = 0; y < c.height; y++) {
+            for (int x = 0; x < c.width; x++) {
+                float ray[3];
+                sim::ViewRay(view, c.width, c.height, x + 0.5f, y + 0.5f, ray);
+                Rgb want = ground;
+                if (ray[2] >= 0.0f) {
+                    float t = powf(std::min(1.0f, std::max(0.0f, ray[2] / 0.85f)), 0.6f);
+                    want = {horizon.r + (top.r - horizon.r) * t, horizon.g + (top.g - horizon.g) * t,
+                            horizon.b + (top.b - horizon.b) * t};
+                }
+                Rgb got = image.Get(x, y);
+                ASSERT_EQ(got.r, want.r) << x << "," << y;
+                ASSERT_EQ(got.g, want.g) << x << "," << y;
+                ASSERT_EQ(got.b, want.b) << x << "," << y;
+            }
+        }
+    }
+}
+
+// The same picture, bit for bit, drawn on one thread or on several, whatever the size: a textured,
+// fogged, half-transparent wall over the sky, rounded to bytes.
+TEST(Raster, PicturesOnSeveralThreadsAreTheSameBits) {
+    Wall wall(60.0f, 90.0f);
+    std::vector<uint8_t> texels(16 * 8 * 4);
+    for (size_t i = 0; i < texels.size(); i++) texels[i] = (uint8_t)(i * 37 + i / 7);
+    Pass pass;
+    pass.texture = {texels.data(), 16, 8};
+    pass.alpha = 200.0f;
+    pass.ambient[1] = 0.7f;
+    pass.fogType = sim::kFogExponential;
+    pass.fogDensity = 0.9f;
+    pass.fogColour = {90, 100, 110};
+    View view;
+    view.yawDegrees = 12.0f;
+    view.pitchDegrees = 8.0f;
+    for (int width : {31, 64, 101}) {
+        std::vector<uint8_t> pictures[2];
+        for (int threads : {1, 3}) {
+            sim::SetBandThreads(threads);
+            Image image;
+            image.Resize(width, 45);
+            sim::FillSky(&image, view, {10, 20, 30}, {200, 190, 180}, {5, 5, 5});
+            sim::DrawPass(&image, view, wall.mesh(), pass);
+            pictures[threads == 1 ? 0 : 1] = image.ToRgba8();
+        }
+        sim::SetBandThreads(1);
+        EXPECT_TRUE(pictures[0] == pictures[1]) << "width " << width;
     }
 }
 

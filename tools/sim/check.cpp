@@ -32,49 +32,33 @@ namespace sim {
 
 namespace {
 
-// The module's slot record as it lies in memory on the 32-bit targets.
-struct SlotRecord {
-    uint8_t inUse;
-    const void* texture;
-    float rotation;
-};
-
 const char* const kProbe = "celestrova-check-probe";
 const char* const kManifest = "skyboxes.dat";
 const char* const kSettingsFile = "Celestrova.SA";
 const char* const kDome = "skybox.dff";
 
-// Findings, printed per file in line order, the findings about a whole file after its lines.
+// Findings, kept per file in line order, the findings about a whole file after its lines.
 struct Report {
-    struct Finding {
-        std::string file;
-        int line;  // 0: the whole file
-        bool error;
-        std::string text;
-    };
-    std::vector<Finding> findings;
+    std::vector<CheckFinding> findings;
     int errors = 0, notes = 0;
 
-    void Add(const std::string& file, int line, bool error, const std::string& text) {
-        findings.push_back({file, line, error, text});
+    void Add(const std::string& file, int line, bool error, const std::string& text, std::vector<int> slots = {}) {
+        findings.push_back({file, line, error, text, std::move(slots)});
         (error ? errors : notes)++;
     }
-    void Print() {
+    // In file order (the order each file first has a finding), by line, whole-file findings last.
+    void Sort() {
         std::vector<std::string> files;
-        for (const Finding& f : findings) {
+        for (const CheckFinding& f : findings) {
             if (std::find(files.begin(), files.end(), f.file) == files.end()) files.push_back(f.file);
         }
-        std::stable_sort(findings.begin(), findings.end(), [&](const Finding& a, const Finding& b) {
+        std::stable_sort(findings.begin(), findings.end(), [&](const CheckFinding& a, const CheckFinding& b) {
             long fa = std::find(files.begin(), files.end(), a.file) - files.begin();
             long fb = std::find(files.begin(), files.end(), b.file) - files.begin();
             if (fa != fb) return fa < fb;
             int la = a.line ? a.line : 1 << 30, lb = b.line ? b.line : 1 << 30;
             return la < lb;
         });
-        for (const Finding& f : findings) {
-            std::string where = f.line ? f.file + ":" + std::to_string(f.line) : f.file;
-            printf("%s: %s: %s\n", where.c_str(), f.error ? "error" : "note", f.text.c_str());
-        }
     }
 };
 
@@ -239,10 +223,15 @@ void CheckManifest(const std::string& shown, const std::string& text, Probe& pro
         for (const Lookup& l : lookups) {
             if (!l.result) {
                 std::string slotText;
-                for (const auto& w : writes) slotText += " " + std::to_string(w.first);
+                std::vector<int> slots;
+                for (const auto& w : writes) {
+                    slotText += " " + std::to_string(w.first);
+                    slots.push_back(w.first);
+                }
                 r.Add(shown, number, true,
                       "texture " + Quote(l.name) + " is not in the database" +
-                          (slotText.empty() ? "" : " (slot" + slotText + " gets no texture)"));
+                          (slotText.empty() ? "" : " (slot" + slotText + " gets no texture)"),
+                      slots);
             }
         }
         for (const auto& w : writes) {
@@ -262,7 +251,8 @@ void CheckManifest(const std::string& shown, const std::string& text, Probe& pro
         if (!finalTextures[i]) {
             r.Add(shown, 0, true,
                   "slot " + std::to_string(i) + " (" + WeatherName(i) + (i == 20 ? ", also the stars" : "") +
-                      ") has no texture");
+                      ") has no texture",
+                  {i});
         }
     }
 }
@@ -430,56 +420,46 @@ void CheckSettings(const std::string& shown, const std::string& text, bool exist
 
 }  // namespace
 
-int RunCheck(const CheckOptions& o) {
-    std::string error;
+bool CheckFiles(const CheckOptions& o, CheckResult* out, std::string* error) {
     const std::string sky = SkyFolder(o.files);
     const std::string manifestPath = JoinPath(sky, kManifest);
     const std::string settingsPath = JoinPath(o.settings, kSettingsFile);
     const std::string dome = o.dome.empty() ? JoinPath(sky, kDome) : o.dome;
     std::string manifest, settingsText;
     if (!ReadTextFile(manifestPath, &manifest)) {
-        fprintf(stderr, "celestrova-sim: cannot read the manifest %s\n", manifestPath.c_str());
-        return 2;
+        *error = "cannot read the manifest " + manifestPath;
+        return false;
     }
     bool haveSettings = IsReadableFile(settingsPath);
     if (haveSettings && !ReadTextFile(settingsPath, &settingsText)) {
-        fprintf(stderr, "celestrova-sim: cannot read %s\n", settingsPath.c_str());
-        return 2;
+        *error = "cannot read " + settingsPath;
+        return false;
     }
 
     ScratchDir scratch;
-    if (!scratch.Create(&error)) {
-        fprintf(stderr, "celestrova-sim: %s\n", error.c_str());
-        return 2;
-    }
+    if (!scratch.Create(error)) return false;
     std::map<std::pair<std::string, std::string>, std::string> defaults;
     std::vector<std::pair<std::string, std::string>> order;
-    if (!ModuleDefaults(scratch.path(), &defaults, &order, &error)) {
-        fprintf(stderr, "celestrova-sim: %s\n", error.c_str());
-        return 2;
-    }
+    if (!ModuleDefaults(scratch.path(), &defaults, &order, error)) return false;
 
     // The module reads copies: the settings store writes back keys it misses, and the probes
     // rewrite the manifest.
     std::string files = JoinPath(scratch.path(), "files"), settings = JoinPath(scratch.path(), "settings");
     if (mkdir(files.c_str(), 0777) != 0 || mkdir(settings.c_str(), 0777) != 0 ||
-        !MirrorSkyFolder(o.files, files, {kManifest, kDome}, &error) ||
+        !MirrorSkyFolder(o.files, files, {kManifest, kDome}, error) ||
         (access(dome.c_str(), F_OK) == 0 && !LinkDome(files, dome)) ||
-        !WriteFileAtomic(JoinPath(SkyFolder(files), kManifest), manifest.data(), manifest.size(), &error) ||
+        !WriteFileAtomic(JoinPath(SkyFolder(files), kManifest), manifest.data(), manifest.size(), error) ||
         (haveSettings &&
-         !WriteFileAtomic(JoinPath(settings, kSettingsFile), settingsText.data(), settingsText.size(), &error))) {
-        fprintf(stderr, "celestrova-sim: %s\n", error.empty() ? "cannot lay out the scratch folders" : error.c_str());
-        return 2;
+         !WriteFileAtomic(JoinPath(settings, kSettingsFile), settingsText.data(), settingsText.size(), error))) {
+        if (error->empty()) *error = "cannot lay out the scratch folders";
+        return false;
     }
-    if (!LoadModule(files, settings, &error)) {
-        fprintf(stderr, "celestrova-sim: %s\n", error.c_str());
-        return 2;
-    }
-    SlotRecord** slots = static_cast<SlotRecord**>(ModuleGlobal("aSkyboxes"));
+    if (!LoadModule(files, settings, error)) return false;
+    SlotRecord** slots = ModuleSlots();
     void (*load)() = reinterpret_cast<void (*)()>(ModuleGlobal("_Z18LoadSkyboxTexturesv"));
     if (!slots || !slots[0] || !load) {
-        fprintf(stderr, "celestrova-sim: the module has no sky slots to check\n");
-        return 2;
+        *error = "the module has no sky slots to check";
+        return false;
     }
     // What the game start made of the dome, before anything else drives the game.
     std::vector<DomeFinding> domeFindings = JudgeDome(dome);
@@ -493,10 +473,29 @@ int RunCheck(const CheckOptions& o) {
     CheckManifest(manifestPath, manifest, probe, finalTextures, r);
     for (const DomeFinding& f : domeFindings) r.Add(dome, 0, f.error, f.text);
 
-    r.Print();
+    r.Sort();
+    out->findings = std::move(r.findings);
+    out->errors = r.errors;
+    out->manifest = manifestPath;
+    out->settings = settingsPath;
+    out->dome = dome;
+    return true;
+}
+
+int RunCheck(const CheckOptions& o) {
+    CheckResult r;
+    std::string error;
+    if (!CheckFiles(o, &r, &error)) {
+        fprintf(stderr, "celestrova-sim: %s\n", error.c_str());
+        return 2;
+    }
+    for (const CheckFinding& f : r.findings) {
+        std::string where = f.line ? f.file + ":" + std::to_string(f.line) : f.file;
+        printf("%s: %s: %s\n", where.c_str(), f.error ? "error" : "note", f.text.c_str());
+    }
     if (r.errors == 0)
-        printf("celestrova-sim: no problems in %s, %s and %s\n", manifestPath.c_str(), settingsPath.c_str(),
-               dome.c_str());
+        printf("celestrova-sim: no problems in %s, %s and %s\n", r.manifest.c_str(), r.settings.c_str(),
+               r.dome.c_str());
     else
         printf("celestrova-sim: %d problem%s\n", r.errors, r.errors == 1 ? "" : "s");
     return r.errors == 0 ? 0 : 1;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace sim {
 
@@ -15,6 +16,23 @@ struct CheckOptions {
     std::string settings;  // settings folder holding Celestrova.SA
     std::string dome;      // a model file judged instead of the files folder's skybox.dff
 };
+
+struct CheckFinding {
+    std::string file;
+    int line;  // 0: the whole file
+    bool error;
+    std::string text;
+    std::vector<int> slots;  // the sky slots it is about, if any
+};
+
+struct CheckResult {
+    std::vector<CheckFinding> findings;  // per file in line order, whole-file findings after
+    int errors = 0;
+    std::string manifest, settings, dome;  // the files judged
+};
+
+// Has the module judge the files; false with one line in *error when it cannot.
+bool CheckFiles(const CheckOptions& options, CheckResult* out, std::string* error);
 
 // Prints one line per finding ("FILE:LINE: error: ..." or "...: note: ...") and a summary on
 // stdout; 0 when there is no error, 1 otherwise.

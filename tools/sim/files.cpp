@@ -164,9 +164,14 @@ void AppendBytes(void* context, void* data, int size) {
 }
 }  // namespace
 
+bool EncodePng(const uint8_t* rgba, int width, int height, std::vector<uint8_t>* png) {
+    png->clear();
+    return stbi_write_png_to_func(AppendBytes, png, width, height, 4, rgba, width * 4) != 0;
+}
+
 bool WritePng(const std::string& path, const uint8_t* rgba, int width, int height, std::string* error) {
     std::vector<uint8_t> bytes;
-    if (!stbi_write_png_to_func(AppendBytes, &bytes, width, height, 4, rgba, width * 4)) {
+    if (!EncodePng(rgba, width, height, &bytes)) {
         *error = "cannot encode " + path;
         return false;
     }

@@ -42,6 +42,8 @@ private:
 };
 
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size, std::string* error);
+// The PNG file of an RGBA picture, as WritePng writes it.
+bool EncodePng(const uint8_t* rgba, int width, int height, std::vector<uint8_t>* png);
 bool WritePng(const std::string& path, const uint8_t* rgba, int width, int height, std::string* error);
 bool WritePng(const std::string& path, const Image& image, std::string* error);
 bool ReadPng(const std::string& path, std::vector<uint8_t>* rgba, int* width, int* height);

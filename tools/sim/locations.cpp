@@ -48,6 +48,8 @@ std::string Resolved(const std::string& path) {
     return out.empty() ? "/" : out;
 }
 
+}  // namespace
+
 std::string ExecutableFolder() {
     char self[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -58,8 +60,6 @@ std::string ExecutableFolder() {
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-}  // namespace
-
 Locations FindLocations() {
     const std::string bin = ExecutableFolder();
     Locations installed;
@@ -67,6 +67,7 @@ Locations FindLocations() {
     installed.module = Resolved(JoinPath(bin, CELESTROVA_SIM_INSTALLED_MODULE));
     installed.chart = JoinPath(bin, kChartName);
     installed.timelapse = JoinPath(bin, kTimelapseName);
+    installed.installed = true;
     if (IsDirectory(installed.data) || bin != Resolved(CELESTROVA_SIM_BUILD_DIR)) return installed;
     Locations build;
     build.data = CELESTROVA_SIM_BUILD_DATA;

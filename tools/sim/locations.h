@@ -9,12 +9,15 @@
 namespace sim {
 
 struct Locations {
-    std::string data;       // the sample data: files/, settings/, scenarios/
-    std::string module;     // the module the simulator loads
-    std::string chart;      // the chart drawer
-    std::string timelapse;  // the timelapse encoder
+    std::string data;        // the sample data: files/, settings/, scenarios/
+    std::string module;      // the module the simulator loads
+    std::string chart;       // the chart drawer
+    std::string timelapse;   // the timelapse encoder
+    bool installed = false;  // found relative to the executable, not in its build folder
 };
 
 Locations FindLocations();
+// The folder of the running executable.
+std::string ExecutableFolder();
 
 }  // namespace sim

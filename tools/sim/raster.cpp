@@ -9,7 +9,13 @@
 #include <algorithm>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <stb/stb_easy_font.h>
+
+#include "bands.h"
 
 namespace sim {
 
@@ -26,15 +32,23 @@ struct Basis {
 Basis MakeBasis(const View& view, int width, int height) {
     Basis b;
     float p = view.pitchDegrees * kDegrees;
-    b.right[0] = 1.0f;
-    b.right[1] = 0.0f;
+    // Without a turn, exactly the axes along +Y: every picture of the previews' view keeps its bits.
+    float cy = 1.0f, sy = 0.0f;
+    if (view.yawDegrees != 0.0f) {
+        cy = cosf(view.yawDegrees * kDegrees);
+        sy = sinf(view.yawDegrees * kDegrees);
+    }
+    float cp = cosf(p), sp = sinf(p);
+    b.right[0] = cy;
+    b.right[1] = 0.0f - sy;
     b.right[2] = 0.0f;
-    b.forward[0] = 0.0f;
-    b.forward[1] = cosf(p);
-    b.forward[2] = sinf(p);
-    b.up[0] = 0.0f;
-    b.up[1] = -sinf(p);
-    b.up[2] = cosf(p);
+    b.forward[0] = sy * cp;
+    b.forward[1] = cy * cp;
+    b.forward[2] = sp;
+    // up = right x forward
+    b.up[0] = 0.0f - sy * sp;
+    b.up[1] = 0.0f - cy * sp;
+    b.up[2] = cp;
     b.focal = (height * 0.5f) / tanf(view.fovYDegrees * 0.5f * kDegrees);
     b.cx = width * 0.5f;
     b.cy = height * 0.5f;
@@ -72,18 +86,26 @@ int ClipNear(const ViewVertex in[3], float nearZ, ViewVertex out[4]) {
     return n;
 }
 
-float Wrap(float t, int size, int* i0, int* i1) {
+// Inlined: the inner loops call these once or twice a pixel.
+#define SIM_INLINE inline __attribute__((always_inline))
+
+SIM_INLINE float Wrap(float t, int size, int* i0, int* i1) {
     float x = t * size - 0.5f;
     float f = floorf(x);
     int i = (int)f;
-    int m = i % size;  // the same as ((i % size) + size) % size, with one division instead of three
-    if (m < 0) m += size;
+    int m;
+    if ((size & (size - 1)) == 0) {
+        m = i & (size - 1);  // the same as ((i % size) + size) % size for a power of two
+    } else {
+        m = i % size;  // the same as ((i % size) + size) % size, with one division instead of three
+        if (m < 0) m += size;
+    }
     *i0 = m;
     *i1 = m + 1 == size ? 0 : m + 1;
     return x - f;
 }
 
-void Sample(const Texels& tex, float u, float v, bool nearest, float out[4]) {
+SIM_INLINE void Sample(const Texels& tex, float u, float v, bool nearest, float out[4]) {
     if (!tex.rgba || tex.width <= 0 || tex.height <= 0) {
         out[0] = out[1] = out[2] = out[3] = 255.0f;
         return;
@@ -111,7 +133,25 @@ void Sample(const Texels& tex, float u, float v, bool nearest, float out[4]) {
     }
 }
 
-float Clamp(float x, float lo, float hi) { return x < lo ? lo : (x > hi ? hi : x); }
+SIM_INLINE float Clamp(float x, float lo, float hi) { return x < lo ? lo : (x > hi ? hi : x); }
+
+// lrintf in the default rounding mode (to nearest, ties to even), without the call.
+SIM_INLINE int RoundToInt(float x) {
+#if defined(__SSE2__)
+    return _mm_cvtss_si32(_mm_set_ss(x));
+#else
+    return (int)lrintf(x);
+#endif
+}
+
+#if defined(__SSE2__)
+// Clamp in each lane: NaN stays NaN, as in Clamp.
+SIM_INLINE __m128 Clamp4(__m128 x, __m128 lo, __m128 hi) {
+    __m128 below = _mm_cmplt_ps(x, lo), above = _mm_cmpgt_ps(x, hi);
+    __m128 r = _mm_or_ps(_mm_and_ps(above, hi), _mm_andnot_ps(above, x));
+    return _mm_or_ps(_mm_and_ps(below, lo), _mm_andnot_ps(below, r));
+}
+#endif
 
 }  // namespace
 
@@ -119,6 +159,12 @@ void Image::Resize(int w, int h) {
     width = w;
     height = h;
     rgb.assign((size_t)w * h * 3, 0.0f);
+}
+
+void Image::Reshape(int w, int h) {
+    width = w;
+    height = h;
+    rgb.resize((size_t)w * h * 3);
 }
 
 Rgb Image::Get(int x, int y) const {
@@ -134,12 +180,35 @@ void Image::Set(int x, int y, Rgb c) {
 }
 
 std::vector<uint8_t> Image::ToRgba8() const {
-    std::vector<uint8_t> out((size_t)width * height * 4);
-    for (size_t i = 0; i < (size_t)width * height; i++) {
-        for (int k = 0; k < 3; k++) out[i * 4 + k] = (uint8_t)lrintf(Clamp(rgb[i * 3 + k], 0.0f, 255.0f));
-        out[i * 4 + 3] = 255;
-    }
+    std::vector<uint8_t> out;
+    ToRgba8(&out);
     return out;
+}
+
+void Image::ToRgba8(std::vector<uint8_t>* rgba) const {
+    rgba->resize((size_t)width * height * 4);
+    uint8_t* out = rgba->data();
+    ForBands(height, [&](int y0, int y1) {
+        size_t i = (size_t)y0 * width;
+#if defined(__SSE2__)
+        // Four channels at a time, each lane clamped and rounded as RoundToInt does.
+        const __m128 lo = _mm_setzero_ps(), hi = _mm_set1_ps(255.0f);
+        const __m128i opaque = _mm_setr_epi32(0, 0, 0, 255);
+        for (; i < (size_t)y1 * width; i++) {
+            const float* p = &rgb[i * 3];
+            __m128 c = _mm_movelh_ps(_mm_loadl_pi(lo, reinterpret_cast<const __m64*>(p)), _mm_load_ss(p + 2));
+            __m128i n = _mm_or_si128(_mm_cvtps_epi32(Clamp4(c, lo, hi)), opaque);
+            n = _mm_packs_epi32(n, n);
+            n = _mm_packus_epi16(n, n);
+            int32_t bytes = _mm_cvtsi128_si32(n);
+            memcpy(out + i * 4, &bytes, 4);
+        }
+#endif
+        for (; i < (size_t)y1 * width; i++) {
+            for (int k = 0; k < 3; k++) out[i * 4 + k] = (uint8_t)RoundToInt(Clamp(rgb[i * 3 + k], 0.0f, 255.0f));
+            out[i * 4 + 3] = 255;
+        }
+    });
 }
 
 void Image::Blit(const Image& src, int x, int y) {
@@ -154,12 +223,19 @@ void Image::Blit(const Image& src, int x, int y) {
     }
 }
 
-void ViewRay(const View& view, int width, int height, float px, float py, float out[3]) {
-    Basis b = MakeBasis(view, width, height);
+namespace {
+
+void Ray(const Basis& b, float px, float py, float out[3]) {
     float x = (px - b.cx) / b.focal;
     float y = -(py - b.cy) / b.focal;
     float len = sqrtf(x * x + y * y + 1.0f);
     for (int k = 0; k < 3; k++) out[k] = (b.right[k] * x + b.up[k] * y + b.forward[k]) / len;
+}
+
+}  // namespace
+
+void ViewRay(const View& view, int width, int height, float px, float py, float out[3]) {
+    Ray(MakeBasis(view, width, height), px, py, out);
 }
 
 namespace {
@@ -172,8 +248,9 @@ std::mutex& DrawingLock() {
 }
 
 // The sky gradient's share of the top colour at each pixel, -1 below the horizon. It depends only
-// on the view's direction and the picture's size, so it is worked out once for each of the few
-// sizes a run draws.
+// on the view's pitch, field of view and the picture's size (not on its turn about the vertical:
+// the rays' heights do not change with it), so it is worked out once for each of the few sizes a
+// run draws.
 const std::vector<float>& GradientShares(const View& view, int width, int height) {
     struct Entry {
         int width, height;
@@ -187,16 +264,29 @@ const std::vector<float>& GradientShares(const View& view, int width, int height
     }
     if (cache.size() >= 8) cache.erase(cache.begin());
     Entry e{width, height, view.pitchDegrees, view.fovYDegrees, std::vector<float>((size_t)width * height)};
-    for (int y = 0; y < height; y++) {
-        for (int x = 0; x < width; x++) {
-            float ray[3];
-            ViewRay(view, width, height, x + 0.5f, y + 0.5f, ray);
-            float h = ray[2];  // sine of the elevation
-            // The horizon colour holds low over the ground and gives way to the top colour
-            // towards the zenith, as a sky gradient does.
-            e.shares[(size_t)y * width + x] = h < 0.0f ? -1.0f : powf(Clamp(h / 0.85f, 0.0f, 1.0f), 0.6f);
+    const Basis b = MakeBasis(view, width, height);
+    // The sideways part of each column's ray, worked out once: the same values Ray computes.
+    std::vector<float> across((width + 1) / 2);
+    for (int x = 0; x < (int)across.size(); x++) across[x] = (x + 0.5f - b.cx) / b.focal;
+    ForBands(height, [&](int y0, int y1) {
+        for (int y = y0; y < y1; y++) {
+            // A row is the same from both ends: the pixel x places from the right has its ray's
+            // sideways part negated exactly (pixel centres and the picture's centre are
+            // half-integers), so the same height. Half the row is worked out.
+            const float up = -(y + 0.5f - b.cy) / b.focal;
+            for (int x = 0; x < (int)across.size(); x++) {
+                // Sine of the elevation: the vertical part of Ray's ray, by the same arithmetic.
+                const float ax = across[x];
+                float len = sqrtf(ax * ax + up * up + 1.0f);
+                float h = (b.right[2] * ax + b.up[2] * up + b.forward[2]) / len;
+                // The horizon colour holds low over the ground and gives way to the top colour
+                // towards the zenith, as a sky gradient does.
+                float share = h < 0.0f ? -1.0f : powf(Clamp(h / 0.85f, 0.0f, 1.0f), 0.6f);
+                e.shares[(size_t)y * width + x] = share;
+                e.shares[(size_t)y * width + (width - 1 - x)] = share;
+            }
         }
-    }
+    });
     cache.push_back(std::move(e));
     return cache.back().shares;
 }
@@ -206,19 +296,37 @@ const std::vector<float>& GradientShares(const View& view, int width, int height
 void FillSky(Image* image, const View& view, Rgb top, Rgb horizon, Rgb ground) {
     std::lock_guard<std::mutex> lock(DrawingLock());
     const std::vector<float>& shares = GradientShares(view, image->width, image->height);
-    for (int y = 0; y < image->height; y++) {
-        for (int x = 0; x < image->width; x++) {
-            float t = shares[(size_t)y * image->width + x];
-            Rgb c = ground;
-            if (t >= 0.0f)
-                c = {horizon.r + (top.r - horizon.r) * t, horizon.g + (top.g - horizon.g) * t,
-                     horizon.b + (top.b - horizon.b) * t};
-            image->Set(x, y, c);
+    ForBands(image->height, [&](int y0, int y1) {
+#if defined(__SSE2__)
+        // The three channels side by side, each lane as the one-channel arithmetic below.
+        const __m128 H = _mm_setr_ps(horizon.r, horizon.g, horizon.b, 0.0f);
+        const __m128 TH = _mm_sub_ps(_mm_setr_ps(top.r, top.g, top.b, 0.0f), H);
+        const __m128 G = _mm_setr_ps(ground.r, ground.g, ground.b, 0.0f);
+        for (size_t i = (size_t)y0 * image->width; i < (size_t)y1 * image->width; i++) {
+            float t = shares[i];
+            __m128 c = t >= 0.0f ? _mm_add_ps(H, _mm_mul_ps(TH, _mm_set1_ps(t))) : G;
+            float* p = &image->rgb[i * 3];
+            _mm_storel_pi(reinterpret_cast<__m64*>(p), c);
+            _mm_store_ss(p + 2, _mm_movehl_ps(c, c));
         }
-    }
+#else
+        for (int y = y0; y < y1; y++) {
+            for (int x = 0; x < image->width; x++) {
+                float t = shares[(size_t)y * image->width + x];
+                Rgb c = ground;
+                if (t >= 0.0f)
+                    c = {horizon.r + (top.r - horizon.r) * t, horizon.g + (top.g - horizon.g) * t,
+                         horizon.b + (top.b - horizon.b) * t};
+                image->Set(x, y, c);
+            }
+        }
+#endif
+    });
 }
 
-float FogAmount(const Pass& pass, float distance) {
+namespace {
+
+SIM_INLINE float Fog(const Pass& pass, float distance) {
     switch (pass.fogType) {
     case kFogLinear: return pass.fogEnd > 0.0f ? Clamp(distance / pass.fogEnd, 0.0f, 1.0f) : 1.0f;
     case kFogExponential: return Clamp(1.0f - expf(-pass.fogDensity * (distance / pass.fogUnit)), 0.0f, 1.0f);
@@ -230,6 +338,102 @@ float FogAmount(const Pass& pass, float distance) {
     }
 }
 
+}  // namespace
+
+float FogAmount(const Pass& pass, float distance) { return Fog(pass, distance); }
+
+namespace {
+
+// One triangle of a clipped polygon's fan, on screen, with what its pixels are worked out from.
+struct Fan {
+    ScreenVertex a, c1, c2;
+    float sign, inv;
+    int x0, x1, y0, y1;  // its pixels' bounds in the picture
+};
+
+#if defined(__SSE2__)
+// The nearest-surface test of DrawPass for four pixels of a row at a time, from `x` while four
+// fit in the fan's bounds: every lane computes what the one-pixel loop does, operation for
+// operation (SSE's arithmetic rounds each lane as the scalar instructions do), so the depths and
+// texture coordinates are the same bits. Returns the first pixel left to the one-pixel loop.
+int CoverFour(const Fan& fan, float py, int x, size_t row, float* depth, float* us, float* vs) {
+    const ScreenVertex& a = fan.a;
+    const ScreenVertex& c1 = fan.c1;
+    const ScreenVertex& c2 = fan.c2;
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
+    const __m128 sign = _mm_set1_ps(fan.sign), inv = _mm_set1_ps(fan.inv);
+    // Per row: the second product of each edge function.
+    const __m128 r0 = _mm_set1_ps((py - c1.sy) * (c2.sx - c1.sx));
+    const __m128 r1 = _mm_set1_ps((py - c2.sy) * (a.sx - c2.sx));
+    const __m128 r2 = _mm_set1_ps((py - a.sy) * (c1.sx - a.sx));
+    const __m128 d0 = _mm_set1_ps(c2.sy - c1.sy), d1 = _mm_set1_ps(a.sy - c2.sy), d2 = _mm_set1_ps(c1.sy - a.sy);
+    const __m128 x0 = _mm_set1_ps(c1.sx), x1 = _mm_set1_ps(c2.sx), x2 = _mm_set1_ps(a.sx);
+    const __m128 aZ = _mm_set1_ps(a.invZ), c1Z = _mm_set1_ps(c1.invZ), c2Z = _mm_set1_ps(c2.invZ);
+    const __m128 aU = _mm_set1_ps(a.uOverZ), c1U = _mm_set1_ps(c1.uOverZ), c2U = _mm_set1_ps(c2.uOverZ);
+    const __m128 aV = _mm_set1_ps(a.vOverZ), c1V = _mm_set1_ps(c1.vOverZ), c2V = _mm_set1_ps(c2.vOverZ);
+    for (; x + 3 <= fan.x1; x += 4) {
+        __m128 px = _mm_add_ps(_mm_cvtepi32_ps(_mm_setr_epi32(x, x + 1, x + 2, x + 3)), half);
+        __m128 e0 = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(_mm_sub_ps(px, x0), d0), r0), sign);
+        __m128 e1 = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(_mm_sub_ps(px, x1), d1), r1), sign);
+        __m128 e2 = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(_mm_sub_ps(px, x2), d2), r2), sign);
+        // Kept unless an edge function is below 0 (as in the loop, NaN is kept).
+        __m128 keep = _mm_and_ps(_mm_and_ps(_mm_cmpnlt_ps(e0, zero), _mm_cmpnlt_ps(e1, zero)), _mm_cmpnlt_ps(e2, zero));
+        if (_mm_movemask_ps(keep) == 0) continue;
+        __m128 b0 = _mm_mul_ps(e0, inv), b1 = _mm_mul_ps(e1, inv), b2 = _mm_mul_ps(e2, inv);
+        __m128 iz = _mm_add_ps(_mm_add_ps(_mm_mul_ps(b0, aZ), _mm_mul_ps(b1, c1Z)), _mm_mul_ps(b2, c2Z));
+        keep = _mm_and_ps(keep, _mm_cmpnle_ps(iz, zero));
+        __m128 z = _mm_div_ps(one, iz);
+        float* dp = depth + row + x;
+        __m128 old = _mm_loadu_ps(dp);
+        keep = _mm_and_ps(keep, _mm_cmpnge_ps(z, old));
+        if (_mm_movemask_ps(keep) == 0) continue;
+        __m128 u = _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(b0, aU), _mm_mul_ps(b1, c1U)), _mm_mul_ps(b2, c2U)), z);
+        __m128 v = _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(b0, aV), _mm_mul_ps(b1, c1V)), _mm_mul_ps(b2, c2V)), z);
+        _mm_storeu_ps(dp, _mm_or_ps(_mm_and_ps(keep, z), _mm_andnot_ps(keep, old)));
+        float* up = us + row + x;
+        float* vp = vs + row + x;
+        _mm_storeu_ps(up, _mm_or_ps(_mm_and_ps(keep, u), _mm_andnot_ps(keep, _mm_loadu_ps(up))));
+        _mm_storeu_ps(vp, _mm_or_ps(_mm_and_ps(keep, v), _mm_andnot_ps(keep, _mm_loadu_ps(vp))));
+    }
+    return x;
+}
+
+// A texel's four channels as floats.
+SIM_INLINE __m128 Texel(const uint8_t* p) {
+    int32_t bytes;
+    memcpy(&bytes, p, 4);
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero));
+}
+
+// One pixel of DrawPass's shading with a bilinear texture, the four channels side by side: the
+// lanes compute what Sample and the blend do per channel, operation for operation.
+SIM_INLINE void ShadeFour(const Texels& tex, float u, float v, float fog, float passAlpha, __m128 amb, __m128 fogc,
+                          float* dst) {
+    int x0, x1, y0, y1;
+    float fx = Wrap(u, tex.width, &x0, &x1);
+    float fy = Wrap(v, tex.height, &y0, &y1);
+    __m128 p00 = Texel(tex.rgba + ((size_t)y0 * tex.width + x0) * 4);
+    __m128 p10 = Texel(tex.rgba + ((size_t)y0 * tex.width + x1) * 4);
+    __m128 p01 = Texel(tex.rgba + ((size_t)y1 * tex.width + x0) * 4);
+    __m128 p11 = Texel(tex.rgba + ((size_t)y1 * tex.width + x1) * 4);
+    const __m128 FX = _mm_set1_ps(fx), FY = _mm_set1_ps(fy);
+    __m128 top = _mm_add_ps(p00, _mm_mul_ps(_mm_sub_ps(p10, p00), FX));
+    __m128 bottom = _mm_add_ps(p01, _mm_mul_ps(_mm_sub_ps(p11, p01), FX));
+    __m128 texel = _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), FY));
+    float alpha = (_mm_cvtss_f32(_mm_shuffle_ps(texel, texel, _MM_SHUFFLE(3, 3, 3, 3))) / 255.0f) * passAlpha;
+    __m128 src = _mm_mul_ps(texel, amb);
+    __m128 s = Clamp4(_mm_add_ps(src, _mm_mul_ps(_mm_sub_ps(fogc, src), _mm_set1_ps(fog))), _mm_setzero_ps(),
+                      _mm_set1_ps(255.0f));
+    __m128 d = _mm_movelh_ps(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(dst)), _mm_load_ss(dst + 2));
+    __m128 r = _mm_add_ps(d, _mm_mul_ps(_mm_sub_ps(s, d), _mm_set1_ps(alpha)));
+    _mm_storel_pi(reinterpret_cast<__m64*>(dst), r);
+    _mm_store_ss(dst + 2, _mm_movehl_ps(r, r));
+}
+#endif
+
+}  // namespace
+
 int DrawPass(Image* image, const View& view, const Mesh& mesh, const Pass& pass) {
     const int w = image->width;
     const int h = image->height;
@@ -240,6 +444,7 @@ int DrawPass(Image* image, const View& view, const Mesh& mesh, const Pass& pass)
     // cost more in page faults than the drawing itself.
     std::lock_guard<std::mutex> lock(DrawingLock());
     static std::vector<ViewVertex> vv;
+    static std::vector<Fan> fans;
     static std::vector<float> depth, us, vs;
 
     // Vertices into view space: the draw's matrix (rows right, up, at, pos), then the camera.
@@ -257,12 +462,8 @@ int DrawPass(Image* image, const View& view, const Mesh& mesh, const Pass& pass)
         vv[i].v = mesh.uvs ? mesh.uvs[i * 2 + 1] : 0.0f;
     }
 
-    // Nearest surface per pixel: its depth and texture coordinates.
-    const float inf = INFINITY;
-    depth.assign((size_t)w * h, inf);
-    us.resize((size_t)w * h);  // read only where a surface was found, so written first
-    vs.resize((size_t)w * h);
-
+    // Triangles clipped at the near plane and put on screen, in the mesh's order.
+    fans.clear();
     for (int t = 0; t < mesh.triangleCount; t++) {
         const uint16_t* idx = mesh.triangles + t * 3;
         if (idx[0] >= mesh.vertexCount || idx[1] >= mesh.vertexCount || idx[2] >= mesh.vertexCount) continue;
@@ -280,20 +481,56 @@ int DrawPass(Image* image, const View& view, const Mesh& mesh, const Pass& pass)
             s[i].vOverZ = poly[i].v * iz;
         }
         for (int f = 1; f + 1 < n; f++) {
-            const ScreenVertex& a = s[0];
-            const ScreenVertex& c1 = s[f];
-            const ScreenVertex& c2 = s[f + 1];
+            Fan fan;
+            fan.a = s[0];
+            fan.c1 = s[f];
+            fan.c2 = s[f + 1];
+            const ScreenVertex& a = fan.a;
+            const ScreenVertex& c1 = fan.c1;
+            const ScreenVertex& c2 = fan.c2;
             float area = (c2.sx - a.sx) * (c1.sy - a.sy) - (c2.sy - a.sy) * (c1.sx - a.sx);
             if (area == 0.0f || !isfinite(area)) continue;
             float minX = std::min({a.sx, c1.sx, c2.sx}), maxX = std::max({a.sx, c1.sx, c2.sx});
             float minY = std::min({a.sy, c1.sy, c2.sy}), maxY = std::max({a.sy, c1.sy, c2.sy});
-            int x0 = std::max(0, (int)floorf(minX)), x1 = std::min(w - 1, (int)ceilf(maxX));
-            int y0 = std::max(0, (int)floorf(minY)), y1 = std::min(h - 1, (int)ceilf(maxY));
-            float sign = area > 0.0f ? 1.0f : -1.0f;
-            float inv = 1.0f / (area * sign);
+            fan.x0 = std::max(0, (int)floorf(minX));
+            fan.x1 = std::min(w - 1, (int)ceilf(maxX));
+            fan.y0 = std::max(0, (int)floorf(minY));
+            fan.y1 = std::min(h - 1, (int)ceilf(maxY));
+            if (fan.x0 > fan.x1 || fan.y0 > fan.y1) continue;
+            fan.sign = area > 0.0f ? 1.0f : -1.0f;
+            fan.inv = 1.0f / (area * fan.sign);
+            fans.push_back(fan);
+        }
+    }
+
+    depth.resize((size_t)w * h);
+    us.resize((size_t)w * h);  // read only where a surface was found, so written first
+    vs.resize((size_t)w * h);
+    const float inf = INFINITY;
+    float passAlpha = Clamp(pass.alpha, 0.0f, 255.0f) / 255.0f;
+    float amb[3];
+    for (int k = 0; k < 3; k++) amb[k] = std::max(0.0f, pass.ambient[k]);
+    const float fogc[3] = {pass.fogColour.r, pass.fogColour.g, pass.fogColour.b};
+    std::mutex drawnLock;
+    int drawn = 0;
+
+    // Each band of rows on its own: the nearest surface per pixel (its depth and texture
+    // coordinates), then its pixels shaded and blended.
+    ForBands(h, [&](int by0, int by1) {
+        std::fill(depth.begin() + (size_t)by0 * w, depth.begin() + (size_t)by1 * w, inf);
+        for (const Fan& fan : fans) {
+            const ScreenVertex& a = fan.a;
+            const ScreenVertex& c1 = fan.c1;
+            const ScreenVertex& c2 = fan.c2;
+            const float sign = fan.sign, inv = fan.inv;
+            const int y0 = std::max(fan.y0, by0), y1 = std::min(fan.y1, by1 - 1);
             for (int y = y0; y <= y1; y++) {
                 float py = y + 0.5f;
-                for (int x = x0; x <= x1; x++) {
+                int x = fan.x0;
+#if defined(__SSE2__)
+                x = CoverFour(fan, py, x, (size_t)y * w, depth.data(), us.data(), vs.data());
+#endif
+                for (; x <= fan.x1; x++) {
                     float px = x + 0.5f;
                     // Edge functions, each the doubled area opposite one vertex.
                     float e0 = ((px - c1.sx) * (c2.sy - c1.sy) - (py - c1.sy) * (c2.sx - c1.sx)) * sign;
@@ -312,33 +549,42 @@ int DrawPass(Image* image, const View& view, const Mesh& mesh, const Pass& pass)
                 }
             }
         }
-    }
-
-    float passAlpha = Clamp(pass.alpha, 0.0f, 255.0f) / 255.0f;
-    float amb[3];
-    for (int k = 0; k < 3; k++) amb[k] = std::max(0.0f, pass.ambient[k]);
-    int drawn = 0;
-    for (int y = 0; y < h; y++) {
-        float ty = -(y + 0.5f - b.cy) / b.focal;
-        for (int x = 0; x < w; x++) {
-            size_t k = (size_t)y * w + x;
-            if (depth[k] == inf) continue;
-            drawn++;
-            float tx = (x + 0.5f - b.cx) / b.focal;
-            float distance = depth[k] * sqrtf(tx * tx + ty * ty + 1.0f);
-            float texel[4];
-            Sample(pass.texture, us[k], vs[k], pass.nearest, texel);
-            float fog = FogAmount(pass, distance);
-            float src[3] = {texel[0] * amb[0], texel[1] * amb[1], texel[2] * amb[2]};
-            const float fogc[3] = {pass.fogColour.r, pass.fogColour.g, pass.fogColour.b};
-            float a = (texel[3] / 255.0f) * passAlpha;
-            float* dst = &image->rgb[k * 3];
-            for (int c = 0; c < 3; c++) {
-                float s = Clamp(src[c] + (fogc[c] - src[c]) * fog, 0.0f, 255.0f);
-                dst[c] = dst[c] + (s - dst[c]) * a;
+        int count = 0;
+#if defined(__SSE2__)
+        const bool fourLanes = pass.texture.rgba && pass.texture.width > 0 && pass.texture.height > 0 && !pass.nearest;
+        const __m128 amb4 = _mm_setr_ps(amb[0], amb[1], amb[2], 0.0f);
+        const __m128 fog4 = _mm_setr_ps(fogc[0], fogc[1], fogc[2], 0.0f);
+#endif
+        for (int y = by0; y < by1; y++) {
+            float ty = -(y + 0.5f - b.cy) / b.focal;
+            for (int x = 0; x < w; x++) {
+                size_t k = (size_t)y * w + x;
+                if (depth[k] == inf) continue;
+                count++;
+                float tx = (x + 0.5f - b.cx) / b.focal;
+                float distance = depth[k] * sqrtf(tx * tx + ty * ty + 1.0f);
+#if defined(__SSE2__)
+                if (fourLanes) {
+                    ShadeFour(pass.texture, us[k], vs[k], Fog(pass, distance), passAlpha, amb4, fog4,
+                              &image->rgb[k * 3]);
+                    continue;
+                }
+#endif
+                float texel[4];
+                Sample(pass.texture, us[k], vs[k], pass.nearest, texel);
+                float fog = Fog(pass, distance);
+                float src[3] = {texel[0] * amb[0], texel[1] * amb[1], texel[2] * amb[2]};
+                float alpha = (texel[3] / 255.0f) * passAlpha;
+                float* dst = &image->rgb[k * 3];
+                for (int c = 0; c < 3; c++) {
+                    float v = Clamp(src[c] + (fogc[c] - src[c]) * fog, 0.0f, 255.0f);
+                    dst[c] = dst[c] + (v - dst[c]) * alpha;
+                }
             }
         }
-    }
+        std::lock_guard<std::mutex> counted(drawnLock);
+        drawn += count;
+    });
     return drawn;
 }
 

@@ -22,17 +22,22 @@ struct Image {
     std::vector<float> rgb;  // three floats per pixel, 0..255
 
     void Resize(int w, int h);
+    // Resizes without clearing, for a picture about to be painted whole; the storage is kept.
+    void Reshape(int w, int h);
     Rgb Get(int x, int y) const;
     void Set(int x, int y, Rgb c);
     // Rounded and clamped to bytes, alpha 255.
     std::vector<uint8_t> ToRgba8() const;
+    void ToRgba8(std::vector<uint8_t>* out) const;
     // Copies `src` into this picture with its top-left corner at (x, y), cut to the bounds.
     void Blit(const Image& src, int x, int y);
 };
 
-// The camera stands at `position` and looks along +Y turned up by `pitchDegrees` about +X; +Z is up.
+// The camera stands at `position` and looks along +Y turned right by `yawDegrees` about +Z (towards
+// +X) and up by `pitchDegrees`; +Z is up.
 struct View {
     float position[3] = {0.0f, 0.0f, 0.0f};
+    float yawDegrees = 0.0f;
     float pitchDegrees = 20.0f;
     float fovYDegrees = 70.0f;
     float nearDistance = 0.5f;

@@ -112,6 +112,8 @@ const void* ModuleDome() {
     return p ? *p : nullptr;
 }
 
+SlotRecord** ModuleSlots() { return static_cast<SlotRecord**>(ModuleGlobal("aSkyboxes")); }
+
 void MatrixRotationScale(const float m[4][3], float* rotation, float* scaleXY, float* scaleZ) {
     // Rows are right, up, at: turned about z, the right row is (cos a, sin a, 0) times the scale.
     float rx = m[0][0], ry = m[0][1];

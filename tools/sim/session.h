@@ -3,12 +3,18 @@
 // initialisation. Also the scratch folders the simulator lays out for it.
 #pragma once
 
+#include <stddef.h>
+#include <stdint.h>
+
 #include <string>
 #include <vector>
 
 #include "standin/gtasa.h"
 
 namespace sim {
+
+// Where the game's camera stands: a street corner; the dome follows the camera.
+constexpr float kCameraPosition[3] = {2488.0f, -1666.0f, 20.0f};
 
 // A folder under the system's temporary folder, removed with everything in it on destruction.
 class ScratchDir {
@@ -44,6 +50,18 @@ bool LoadModule(const std::string& filesFolder, const std::string& settingsFolde
 void* ModuleGlobal(const char* name);
 // The dome atomic the module took from its model file, null when it has none.
 const void* ModuleDome();
+
+// One of the module's sky slots as it lies in memory on the 32-bit targets: one per weather type
+// 0 to 20 (20 is also the stars).
+struct SlotRecord {
+    uint8_t inUse;
+    const void* texture;
+    float rotation;
+};
+static_assert(sizeof(void*) != 4 || offsetof(SlotRecord, texture) == 4, "SlotRecord.texture at 4");
+static_assert(sizeof(void*) != 4 || offsetof(SlotRecord, rotation) == 8, "SlotRecord.rotation at 8");
+// The module's slot table (kWeatherCount pointers), null when it has none.
+SlotRecord** ModuleSlots();
 
 // The sky passes of one frame, as the game saw them.
 struct FrameDraws {

@@ -1,0 +1,89 @@
+// Pictures of the sky from the draws the game recorded: each draw's dome mesh, frame matrix,
+// texture, opacity, lighting and fog, as the rasterizer takes them.
+#include "sky_picture.h"
+
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "scenario.h"
+#include "standin/gtasa.h"
+
+namespace sim {
+
+namespace {
+
+std::string WeatherLabel(const GameState& s) {
+    std::string label = WeatherName(s.oldWeather);
+    if (s.newWeather != s.oldWeather && s.interpolation > 0.0f) {
+        char buf[16];
+        snprintf(buf, sizeof buf, " %d%% ", (int)lrintf(s.interpolation * 100.0f));
+        label += std::string(" >") + buf + WeatherName(s.newWeather);
+    }
+    return label;
+}
+
+const char* RegionName(int region) {
+    static const char* const names[] = {"countryside", "Los Santos", "San Fierro", "Las Venturas", "desert"};
+    return region >= 0 && region < 5 ? names[region] : "region";
+}
+
+}  // namespace
+
+View PreviewView() {
+    View v;
+    for (int k = 0; k < 3; k++) v.position[k] = kCameraPosition[k];
+    v.pitchDegrees = 20.0f;
+    v.fovYDegrees = 70.0f;
+    v.nearDistance = 0.5f;
+    return v;
+}
+
+Image DrawSky(const FrameDraws& draws, const DayValues& day, float farClip, const View& view, int width, int height) {
+    Image image;
+    DrawSky(draws, day, farClip, view, width, height, &image);
+    return image;
+}
+
+void DrawSky(const FrameDraws& draws, const DayValues& day, float farClip, const View& view, int width, int height,
+             Image* out) {
+    Image& image = *out;
+    image.Reshape(width, height);  // the sky fills every pixel
+    FillSky(&image, view, day.skyTop, day.skyHorizon, day.ground);
+    for (const GtasaDraw& d : draws.all) {
+        MeshData m;
+        if (!AtomicMesh(d.atomic, &m)) continue;
+        Mesh mesh;
+        mesh.vertices = m.vertices;
+        mesh.vertexCount = m.vertexCount;
+        mesh.uvs = m.uvs;
+        mesh.triangles = m.triangles;
+        mesh.triangleCount = m.triangleCount;
+        Pass pass;
+        memcpy(pass.matrix, d.matrix, sizeof pass.matrix);
+        pass.texture.rgba = gtasa_texture_pixels(d.texture, &pass.texture.width, &pass.texture.height);
+        pass.alpha = (float)d.alpha;
+        for (int k = 0; k < 3; k++) pass.ambient[k] = d.fullAmbient ? 1.0f : d.ambient[k];
+        pass.fogType = d.fogEnable ? d.fogType : kFogOff;
+        pass.fogDensity = d.fogDensity;
+        pass.fogEnd = farClip;
+        pass.fogColour = day.fog;
+        DrawPass(&image, view, mesh, pass);
+    }
+}
+
+std::string CaptionText(const GameState& s) {
+    std::string text = FormatClock(s.clock).substr(0, 5) + "  " + WeatherLabel(s) + "  " + RegionName(s.region);
+    if (s.underWater > 0.0f) text += "  under water";
+    return text;
+}
+
+void Caption(Image* image, const std::string& text) {
+    int scale = image->width >= 480 && TextWidth(text.c_str(), 2) + 24 <= image->width ? 2 : 1;
+    int h = 9 * scale + 8;
+    FillRect(image, 0, image->height - h, TextWidth(text.c_str(), scale) + 8 * scale + 4, image->height, {0, 0, 0},
+             0.45f);
+    DrawText(image, 4.0f * scale, (float)(image->height - h + 4), text.c_str(), {235, 235, 235}, scale);
+}
+
+}  // namespace sim

@@ -1,0 +1,82 @@
+// The studio's requests as the server takes them: the target (path and query), the Host and
+// Origin headers, and the JSON bodies of its changes, each checked and turned into what the
+// server does, or refused with one line naming the bad part. No I/O here, so that it can be
+// fuzzed.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace studio {
+
+using Params = std::vector<std::pair<std::string, std::string>>;
+
+// Limits of what a request may hold.
+const size_t kMaxTarget = 4096;
+const size_t kMaxParams = 32;
+
+// "/path?a=1&b=two" into the decoded path and parameters ('+' is a space, %XX a byte); false for
+// a target that is not one (too long, no leading '/', a bad escape, a NUL, too many parameters, a
+// name given twice).
+bool SplitTarget(const std::string& target, std::string* path, Params* params, std::string* error);
+
+// Whether a request's Host is the address the studio listens on, with its port, or
+// localhost:PORT; `listenHost` as given to --host (an IPv6 address without brackets). Listening on
+// every address (0.0.0.0, ::), any address written as digits with the port, never a name.
+bool HostAllowed(const std::string& host, const std::string& listenHost, int port);
+// Whether an Origin header (absent: empty) allows a change: none, or this studio's own page.
+bool OriginAllowed(const std::string& origin, const std::string& listenHost, int port);
+
+// The frame a request is about: "frame=N" (0 to frames - 1) or "at=HH:MM" (a clock time, the
+// first frame that shows it); neither: frame 0.
+struct FrameChoice {
+    long frame = 0;
+    int atMinute = -1;  // 0 to 1439 when given as a clock time
+};
+
+struct PictureQuery {
+    FrameChoice when;
+    int width = 640, height = 360;
+    float yaw = 0.0f, pitch = 20.0f, fov = 70.0f;
+    bool lossless = true;  // PNG; else JPEG
+    int quality = 80;      // JPEG
+    bool caption = true;
+};
+
+// GET /picture: frame or at, width and height (16 to 1920 by 16 to 1080), yaw (-360 to 360), pitch
+// (-89 to 89), fov (10 to 120 degrees), format (png or jpeg), quality (1 to 100), caption (0 or 1).
+bool ParsePictureQuery(const Params& params, long frames, PictureQuery* out, std::string* error);
+// GET /api/frame: frame or at.
+bool ParseFrameQuery(const Params& params, long frames, FrameChoice* out, std::string* error);
+// GET /texture: name, a texture name as the manifest gives it (1 to 31 of A-Z a-z 0-9 _ - .,
+// not starting with a dot), and v, any whole number the page adds to ask again after a change.
+bool ParseTextureQuery(const Params& params, std::string* name, std::string* error);
+// A request that takes no parameters.
+bool NoParams(const Params& params, std::string* error);
+
+// POST /api/change: {"frame": N, "event": E, ...} with E one of
+//   "weather" {"old": 0-65535, "new": 0-65535, "interp": 0-1}
+//   "region"  {"value": 0-65535 or "countryside", "la", "sf", "vegas", "desert"}
+//   "wind"    {"value": -1000 to 1000}
+//   "underwater" {"value": 0-1}
+//   "month"   {"value": 1-12}
+// as the scenario line it makes ("f10500 wind 2"), and the kind of change it is (the event).
+struct Change {
+    long frame = 0;
+    std::string event;
+    std::string line;
+};
+bool ParseChange(const std::string& body, long frames, Change* out, std::string* error);
+
+// POST /api/settings: {"section": S, "key": K, "value": V}: a value of at most 64 characters,
+// none of them a control character.
+struct SettingChange {
+    std::string section, key, value;
+};
+bool ParseSettingChange(const std::string& body, SettingChange* out, std::string* error);
+
+// "HH:MM" (00:00 to 23:59) to minutes of the day; -1 when it is not one.
+int ParseClockMinute(const std::string& text);
+
+}  // namespace studio

@@ -1,0 +1,217 @@
+// celestrova-studio: the real module live in the browser. Serves a page on which a sky maker
+// sees what the module draws, live, while editing the sky folder: a native web server that
+// starts a 32-bit worker (celestrova-studio-worker, beside it) to load the module, as
+// celestrova-sim does, and never loads the module itself.
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <httplib.h>
+#include <limits.h>
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "routes.h"
+#include "studio.h"
+
+namespace {
+
+const char* const kWorkerName = "celestrova-studio-worker";
+
+int Usage(const std::string& message) {
+    fprintf(stderr, "celestrova-studio: %s (see --help)\n", message.c_str());
+    return 2;
+}
+
+int BadInput(const std::string& message) {
+    fprintf(stderr, "celestrova-studio: %s\n", message.c_str());
+    return 2;
+}
+
+std::string ExecutableFolder() {
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return ".";
+    self[n] = 0;
+    std::string path = self;
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(path.c_str(), R_OK | X_OK) == 0;
+}
+
+bool IsReadableFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), R_OK) == 0;
+}
+
+// The worker: CELESTROVA_STUDIO_WORKER (a command line, e.g. with an emulator before it), else
+// beside this program (installed) or one folder up (this build folder).
+std::vector<std::string> FindWorker() {
+    std::vector<std::string> command;
+    if (const char* env = getenv("CELESTROVA_STUDIO_WORKER")) {
+        std::istringstream words(env);
+        std::string w;
+        while (words >> w) command.push_back(w);
+        if (!command.empty()) return command;
+    }
+    const std::string bin = ExecutableFolder();
+    for (const std::string& dir : {bin, bin + "/.."}) {
+        std::string path = dir + "/" + kWorkerName;
+        if (access(path.c_str(), X_OK) == 0) return {path};
+    }
+    return {bin + "/" + kWorkerName};
+}
+
+// What the worker says of where the module, the sample data and the page are.
+bool Locations(const std::vector<std::string>& worker, nlohmann::json* out) {
+    std::string command;
+    for (const std::string& w : worker) command += "'" + w + "' ";
+    FILE* p = popen((command + "--locations").c_str(), "r");
+    if (!p) return false;
+    std::string text;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+    if (pclose(p) != 0) return false;
+    *out = nlohmann::json::parse(text, nullptr, false);
+    return out->is_object() && (*out)["data"].is_string() && (*out)["page"].is_string();
+}
+
+std::string Absolute(const std::string& path) {
+    if (path.empty() || path[0] == '/') return path;
+    char cwd[PATH_MAX];
+    return getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" + path : path;
+}
+
+httplib::Server* g_server = nullptr;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> worker = FindWorker();
+    nlohmann::json where;
+    if (!Locations(worker, &where)) return BadInput("cannot run the worker " + worker.back());
+    const std::string data = where["data"].get<std::string>();
+    const std::string page = where["page"].get<std::string>();
+
+    studio::StudioOptions o;
+    o.worker = worker;
+    o.files = data + "/files";
+    o.settings = data + "/settings";
+    o.scenario = data + "/scenarios/day.scn";
+    std::string calendarText;
+    double timeoutSeconds = 10.0;
+    CLI::App app{
+        "celestrova-studio: the real Celestrova module live in the browser, while you edit the sky folder.\n"
+        "Without options it serves the sample sky in " +
+        data + " on http://127.0.0.1 (a free port)."};
+    app.add_option("--files", o.files, "the game's files folder, holding texdb/celestrova/")
+        ->type_name("DIR")
+        ->capture_default_str();
+    app.add_option("--settings", o.settings, "the settings folder, holding Celestrova.SA")
+        ->type_name("DIR")
+        ->capture_default_str();
+    app.add_option("--scenario", o.scenario, "the scenario to play")->type_name("FILE")->capture_default_str();
+    app.add_option("--dome", o.dome, "a model file to use as the dome instead of the files folder's skybox.dff")
+        ->type_name("FILE");
+    app.add_option("--calendar-time", calendarText,
+                   "the calendar time the module sees at frame 0, in seconds since 1970 (default: the real clock)")
+        ->type_name("SECONDS");
+    app.add_option("--port", o.port, "the port to listen on; 0: a free one")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 65535));
+    app.add_option("--host", o.host, "the address to listen on (anything but the loopback lets other machines in)")
+        ->capture_default_str();
+    app.add_option("--scenario-out", o.scenarioOut,
+                   "where the scenario with the page's changes is saved (default: out/studio/NAME-studio.scn)")
+        ->type_name("FILE");
+    app.add_option("--worker-timeout", timeoutSeconds, "seconds the worker may take to answer before it counts as hung")
+        ->capture_default_str()
+        ->check(CLI::Range(0.5, 600.0));
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        return Usage(e.what());
+    }
+    if (app.count("--calendar-time")) {
+        if (calendarText.empty() || calendarText.size() > 10 ||
+            calendarText.find_first_not_of("0123456789") != std::string::npos ||
+            strtoll(calendarText.c_str(), nullptr, 10) > 2147483647LL)
+            return Usage("--calendar-time must be a whole number of seconds from 0 to 2147483647: \"" + calendarText +
+                         "\"");
+        o.calendarTime = strtoll(calendarText.c_str(), nullptr, 10);
+    }
+    o.timeoutMs = (int)(timeoutSeconds * 1000);
+
+    // The inputs, as celestrova-sim checks them; the worker and the files watched get absolute paths.
+    if (!IsDirectory(o.files)) return BadInput("cannot read the files folder " + o.files);
+    if (!IsDirectory(o.files + "/texdb/celestrova"))
+        return BadInput("the files folder has no readable texdb/celestrova/: " + o.files + "/texdb/celestrova");
+    if (!IsDirectory(o.settings)) return BadInput("cannot read the settings folder " + o.settings);
+    if (!IsReadableFile(o.scenario)) return BadInput("cannot read the scenario file " + o.scenario);
+    if (!o.dome.empty() && !IsReadableFile(o.dome)) return BadInput("cannot read the dome model " + o.dome);
+    o.files = Absolute(o.files);
+    o.settings = Absolute(o.settings);
+    o.scenario = Absolute(o.scenario);
+    o.dome = Absolute(o.dome);
+    if (o.scenarioOut.empty()) {
+        std::string name = o.scenario.substr(o.scenario.rfind('/') + 1);
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".scn") == 0) name.resize(name.size() - 4);
+        o.scenarioOut = "out/studio/" + name + "-studio.scn";
+    }
+    o.scenarioOut = Absolute(o.scenarioOut);
+
+    signal(SIGPIPE, SIG_IGN);
+    httplib::Server server;
+    server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    // A page keeps its few connections open between pictures; a client that sends on one the
+    // server has just closed gets an error, so they are closed only after long idling.
+    server.set_keep_alive_timeout(30);
+    server.set_keep_alive_max_count(100000);
+    // A picture's headers and body go out as they are written: with Nagle's wait on the body and
+    // the client's delayed acknowledgement of the headers, each picture would wait 40 ms.
+    server.set_tcp_nodelay(true);
+    int port = o.port == 0 ? server.bind_to_any_port(o.host) : (server.bind_to_port(o.host, o.port) ? o.port : -1);
+    if (port < 0) return BadInput("cannot listen on " + o.host + ":" + std::to_string(o.port));
+    o.port = port;
+
+    studio::Studio studio;
+    std::string error;
+    if (!studio.Start(o, &error)) return BadInput(error);
+    studio::AddRoutes(&server, &studio, page, port);
+
+    std::string shown = o.host.find(':') != std::string::npos ? "[" + o.host + "]" : o.host;
+    printf("celestrova-studio: http://%s:%d/\n", shown.c_str(), port);
+    printf("  sky      %s/texdb/celestrova\n  settings %s/Celestrova.SA\n  scenario %s\n", o.files.c_str(),
+           o.settings.c_str(), o.scenario.c_str());
+    fflush(stdout);
+
+    // SIGINT and SIGTERM stop the server, which then ends the worker and removes its files.
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+    g_server = &server;
+    std::thread waiter([stops] {
+        int sig;
+        sigwait(&stops, &sig);
+        g_server->stop();
+    });
+    waiter.detach();
+    server.listen_after_bind();
+    studio.Stop();
+    return 0;
+}

@@ -1,0 +1,93 @@
+// The studio: the sky folder, the settings file and the scenario being worked on, the worker that
+// plays them, the check's findings, and what changed when, for the page's event stream.
+#pragma once
+
+#include <stdint.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "file_watch.h"
+#include "request.h"
+#include "settings_file.h"
+#include "worker_client.h"
+
+namespace studio {
+
+struct StudioOptions {
+    std::string files, settings, scenario, dome;  // as celestrova-sim takes them
+    std::string scenarioOut;                      // where a saved scenario goes
+    int64_t calendarTime = -1;
+    std::string host = "127.0.0.1";
+    int port = 0;
+    int timeoutMs = 10000;
+    std::vector<std::string> worker;  // the worker's command
+};
+
+class Studio {
+public:
+    Studio() = default;
+    ~Studio();
+    Studio(const Studio&) = delete;
+    Studio& operator=(const Studio&) = delete;
+
+    // Lays out the settings copy, starts the worker, the check and the watch; false with one line
+    // in *error when the files cannot be used at all.
+    bool Start(const StudioOptions& options, std::string* error);
+    void Stop();
+    const StudioOptions& options() const { return options_; }
+
+    // Starts a new worker on the files as they are now (with the page's changes), and the check.
+    void Restart(const std::string& why);
+
+    // What the page shows beside the picture.
+    nlohmann::json State();
+    long frames();
+    WorkerClient& worker() { return worker_; }
+
+    // The page's changes to the scenario; one per frame and kind, the last given kept.
+    bool AddChange(const Change& change, std::string* error);
+    bool ClearChanges(std::string* error);
+    // A settings key the module reads; false (with a reason) for one it does not.
+    bool ChangeSetting(const SettingChange& change, std::string* error);
+    void DiscardSettings();
+    bool SaveSettings(std::string* error);
+    // The scenario with the page's changes, written where options().scenarioOut says.
+    bool SaveScenario(std::string* path, std::string* error);
+
+    // The event stream: the number of the last change of anything the page shows, and a wait for
+    // the next (false once the studio stops).
+    long sequence();
+    bool WaitForChange(long seen, int timeoutMs, long* now);
+
+private:
+    void Changed();
+    void RunChecks();
+    bool SendChanges(std::string* error);
+    std::string ChangeLines() const;
+    std::vector<std::string> WorkerArgs(const std::string& mode) const;
+
+    StudioOptions options_;
+    std::string copyDir_;
+    std::mutex settingsMutex_;  // the settings file and its copy
+    SettingsFile settings_;
+    WorkerClient worker_;
+    FileWatch watch_;
+
+    std::mutex mutex_;  // everything below
+    std::condition_variable changed_;
+    long sequence_ = 1;
+    bool stopping_ = false;
+    std::vector<Change> changes_;
+    nlohmann::json check_ = nlohmann::json::object();
+    bool checkWanted_ = false, checkRunning_ = false;
+    std::condition_variable checkWake_;
+    std::thread checker_;
+    std::string lastRestart_;
+};
+
+}  // namespace studio

@@ -1,0 +1,336 @@
+// The worker's stderr is read on a thread of its own and echoed to the server's, its last lines
+// kept; requests and answers are framed messages on its stdin and stdout.
+#include "worker_client.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "child_process.h"
+#include "message.h"
+
+namespace studio {
+
+namespace {
+
+const int kMaxWaiting = 8;  // requests waiting for the worker before more are turned away
+const size_t kKeptLines = 12;
+const size_t kKeptFailures = 8;
+const int kHelloTimeoutMs = 60000;  // loading the module, under an emulator too
+
+double Now() {
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
+// Waits for `fd` to be readable within `ms`; false on a timeout.
+bool Readable(int fd, int ms) {
+    pollfd p = {fd, POLLIN, 0};
+    for (;;) {
+        int n = poll(&p, 1, ms);
+        if (n < 0 && errno == EINTR) continue;
+        return n > 0;
+    }
+}
+
+std::string Summary(const nlohmann::json& request) {
+    std::string op = request.value("op", "?");
+    std::string text = op;
+    for (const char* k : {"frame", "at", "width", "height", "format"}) {
+        if (request.contains(k)) text += std::string(" ") + k + "=" + request[k].dump();
+    }
+    return text;
+}
+
+// What a worker's last word says of how the module ended one of its processes; "" for another word.
+std::string CrashText(const nlohmann::json& h) {
+    if (!h.is_object() || h.value("op", "") != "crash") return "";
+    std::string how = h["signal"].is_string() ? "was killed by " + h["signal"].get<std::string>()
+                                              : "ended with status " + h["status"].dump();
+    return how + " in the module (its " + h.value("role", "") + " process, " + h.value("what", "") + ")";
+}
+
+}  // namespace
+
+WorkerClient::~WorkerClient() { Stop(); }
+
+bool WorkerClient::Start(const WorkerSetup& setup) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    setup_ = setup;
+    StopLocked();
+    if (!watcher_.joinable()) {
+        stopping_ = false;
+        watcher_ = std::thread(&WorkerClient::Watch, this);
+    }
+    return StartLocked();
+}
+
+void WorkerClient::Stop() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+        StopLocked();
+    }
+    if (watcher_.joinable()) watcher_.join();
+}
+
+void WorkerClient::Watch() {
+    for (;;) {
+        usleep(250000);
+        std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
+        if (!lock.owns_lock()) continue;  // a request is on: it notices for itself
+        if (stopping_) return;
+        int status;
+        if (pid_ <= 0 || waitpid(pid_, &status, WNOHANG) != pid_) continue;
+        // Ended between requests; it may have said why first.
+        kill(-pid_, SIGKILL);
+        endedStatus_ = status;
+        Message m;
+        std::string crash;
+        if (out_ >= 0 && Readable(out_, 0) && ReadMessage(out_, &m))
+            crash = CrashText(nlohmann::json::parse(m.header, nullptr, false));
+        Failed("", "");
+        if (!crash.empty()) {
+            std::lock_guard<std::mutex> state(stateMutex_);
+            failures_.front().what = crash;
+        }
+        StartLocked();
+        if (onFailure_) onFailure_();
+    }
+}
+
+bool WorkerClient::StartLocked() {
+    int in[2], out[2], err[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+        Failed("cannot start: " + std::string(strerror(errno)), "");
+        return false;
+    }
+    // A group of its own, so that a hung worker goes with every process it started.
+    std::vector<std::string> all = setup_.command;
+    all.insert(all.end(), setup_.args.begin(), setup_.args.end());
+    std::string why;
+    pid_t pid = StartGroup(all, in[0], out[1], err[1], &why);
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    if (pid < 0) {
+        close(in[1]);
+        close(out[0]);
+        close(err[0]);
+        Failed(why, "");
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> state(stateMutex_);
+        pid_ = pid;
+        lines_.clear();
+    }
+    in_ = in[1];
+    out_ = out[0];
+    stderrThread_ = std::thread(&WorkerClient::ReadStderr, this, err[0]);
+    Message m;
+    if (!Readable(out_, kHelloTimeoutMs)) {
+        Failed("gave no hello within " + std::to_string(kHelloTimeoutMs / 1000) + " s", "its start");
+        return false;
+    }
+    if (!ReadMessage(out_, &m)) {
+        Failed("", "its start");
+        return false;
+    }
+    nlohmann::json hello = nlohmann::json::parse(m.header, nullptr, false);
+    nlohmann::json first;
+    {
+        std::lock_guard<std::mutex> state(stateMutex_);
+        hello_ = hello;
+        up_ = true;
+        changes_++;
+        first = first_;
+    }
+    if (!first.is_null() &&
+        (!WriteMessage(in_, first.dump()) || !Readable(out_, setup_.timeoutMs) || !ReadMessage(out_, &m))) {
+        Failed("", Summary(first));
+        return false;
+    }
+    return true;
+}
+
+void WorkerClient::SetFirstRequest(const nlohmann::json& request) {
+    std::lock_guard<std::mutex> state(stateMutex_);
+    first_ = request;
+}
+
+void WorkerClient::StopLocked() {
+    if (pid_ > 0) {
+        kill(-pid_, SIGKILL);
+        int status;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (in_ >= 0) close(in_);
+    if (out_ >= 0) close(out_);
+    in_ = out_ = -1;
+    if (stderrThread_.joinable()) stderrThread_.join();
+    std::lock_guard<std::mutex> state(stateMutex_);
+    pid_ = -1;
+    up_ = false;
+}
+
+std::string WorkerClient::Describe(int status) const {
+    if (WIFSIGNALED(status)) return std::string("was killed by SIG") + sigabbrev_np(WTERMSIG(status));
+    if (WIFEXITED(status)) return "ended with status " + std::to_string(WEXITSTATUS(status));
+    return "ended";
+}
+
+// Called with mutex_ held, the worker's pipes broken or its answer late: ends it and keeps what
+// happened ("was killed by SIGSEGV", "gave no answer within 10 s"). `what` empty: the worker
+// ended by itself, its status says how.
+void WorkerClient::Failed(const std::string& what, const std::string& request) {
+    std::string how = what;
+    if (endedStatus_ >= 0) {
+        // Reaped already by the watch.
+        how = Describe(endedStatus_);
+        endedStatus_ = -1;
+    } else if (pid_ > 0) {
+        int status = 0;
+        if (how.empty()) {
+            // It has closed its end; give it a moment to be gone, then make sure.
+            for (int i = 0; i < 200 && waitpid(pid_, &status, WNOHANG) == 0; i++) usleep(5000);
+            if (waitpid(pid_, &status, WNOHANG) == 0) {
+                kill(-pid_, SIGKILL);
+                waitpid(pid_, &status, 0);
+            }
+            how = Describe(status);
+        } else {
+            kill(-pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+        }
+        kill(-pid_, SIGKILL);  // whatever of its group is left
+    }
+    if (in_ >= 0) close(in_);
+    if (out_ >= 0) close(out_);
+    in_ = out_ = -1;
+    if (stderrThread_.joinable()) stderrThread_.join();
+    std::lock_guard<std::mutex> state(stateMutex_);
+    WorkerFailure f;
+    f.what = how;
+    f.request = request;
+    f.lines.assign(lines_.begin(), lines_.end());
+    f.when = Now();
+    failures_.push_front(f);
+    if (failures_.size() > kKeptFailures) failures_.pop_back();
+    pid_ = -1;
+    up_ = false;
+    changes_++;
+    fprintf(stderr, "celestrova-studio: the worker %s%s\n", how.c_str(),
+            request.empty() ? "" : (" (on " + request + ")").c_str());
+}
+
+void WorkerClient::ReadStderr(int fd) {
+    std::string partial;
+    char buf[4096];
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        fwrite(buf, 1, (size_t)n, stderr);
+        partial.append(buf, (size_t)n);
+        size_t nl;
+        while ((nl = partial.find('\n')) != std::string::npos) {
+            std::lock_guard<std::mutex> state(stateMutex_);
+            lines_.push_back(partial.substr(0, nl));
+            if (lines_.size() > kKeptLines) lines_.pop_front();
+            partial.erase(0, nl + 1);
+        }
+    }
+    close(fd);
+}
+
+WorkerClient::Outcome WorkerClient::Ask(const nlohmann::json& request, WorkerAnswer* out, std::string* why) {
+    {
+        std::lock_guard<std::mutex> state(stateMutex_);
+        if (waiting_ >= kMaxWaiting) {
+            *why = "the worker is busy";
+            return kBusy;
+        }
+        waiting_++;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    {
+        std::lock_guard<std::mutex> state(stateMutex_);
+        waiting_--;
+    }
+    if (in_ < 0) {
+        *why = "the module is not running (see the page for why)";
+        return kDown;
+    }
+    const std::string summary = Summary(request);
+    Message m;
+    if (!WriteMessage(in_, request.dump())) {
+        Failed("", summary);
+    } else if (!Readable(out_, setup_.timeoutMs)) {
+        char text[64];
+        snprintf(text, sizeof text, "gave no answer within %g s", setup_.timeoutMs / 1000.0);
+        Failed(text, summary);
+    } else if (!ReadMessage(out_, &m)) {
+        Failed("", summary);
+    } else {
+        nlohmann::json h = nlohmann::json::parse(m.header, nullptr, false);
+        if (h.value("op", "") == "crash") {
+            // A game process of the worker ended; the worker said how and ends too.
+            std::string how = h["signal"].is_string() ? "was killed by " + h["signal"].get<std::string>()
+                                                      : "ended with status " + h["status"].dump();
+            Failed("", summary);
+            std::lock_guard<std::mutex> state(stateMutex_);
+            failures_.front().what =
+                how + " in the module (its " + h.value("role", "") + " process, " + h.value("what", "") + ")";
+        } else {
+            out->header = h;
+            out->payload = std::move(m.payload);
+            return kOk;
+        }
+    }
+    std::string what;
+    {
+        std::lock_guard<std::mutex> state(stateMutex_);
+        what = failures_.front().what;
+    }
+    *why = "the worker " + what + " on " + summary + "; a new one is starting";
+    StartLocked();
+    if (onFailure_) onFailure_();
+    return kBroken;
+}
+
+nlohmann::json WorkerClient::hello() const {
+    std::lock_guard<std::mutex> state(stateMutex_);
+    return hello_;
+}
+
+pid_t WorkerClient::pid() const {
+    std::lock_guard<std::mutex> state(stateMutex_);
+    return pid_;
+}
+
+long WorkerClient::changes() const {
+    std::lock_guard<std::mutex> state(stateMutex_);
+    return changes_;
+}
+
+nlohmann::json WorkerClient::Status() const {
+    std::lock_guard<std::mutex> state(stateMutex_);
+    nlohmann::json failures = nlohmann::json::array();
+    for (const WorkerFailure& f : failures_) {
+        failures.push_back({{"what", f.what}, {"request", f.request}, {"stderr", f.lines}, {"when", f.when}});
+    }
+    return {{"state", up_ ? "running" : "down"},
+            {"pid", up_ ? nlohmann::json(pid_) : nlohmann::json()},
+            {"failures", failures}};
+}
+
+}  // namespace studio

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The studio's speed, over HTTP on 127.0.0.1, as the page asks: starts celestrova-studio on the
-sample sky pinned to two cores (taskset -c 0,1 where the machine has them; this program runs
-beside it, on the others), and measures
+sample sky pinned to two cores (the first two this program may use: 0,1 on a machine left whole;
+this program runs beside it, on the others), and measures
 
   view     a drag: the picture of the same frame in a turned view, 960x540 JPEG
   state    a change from the page (wind at the frame on screen) answered with its picture, 960x540 JPEG
@@ -85,12 +85,14 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--server", required=True)
     ap.add_argument("--count", type=int, default=100, help="pictures per measure")
-    ap.add_argument("--cores", default="0,1" if os.cpu_count() and os.cpu_count() >= 2 else "",
-                    help="the cores the studio runs on (default 0,1)")
+    usable = sorted(os.sched_getaffinity(0))
+    ap.add_argument("--cores", default=",".join(str(c) for c in usable[:2]) if len(usable) >= 2 else "",
+                    help="the cores the studio runs on (default: the first two this program may use)")
     args = ap.parse_args()
-    if args.cores and os.cpu_count() >= 4:
+    others = set(usable) - {int(c) for c in args.cores.split(",")} if args.cores else set()
+    if len(others) >= 2:
         # This program on the other cores, so that it does not take the studio's.
-        os.sched_setaffinity(0, set(range(os.cpu_count())) - {int(c) for c in args.cores.split(",")})
+        os.sched_setaffinity(0, others)
     random.seed(1)
     studio = Studio(args.server, args.cores)
     results = {}

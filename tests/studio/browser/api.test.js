@@ -304,7 +304,17 @@ test("the module crashing in a game process is reported with the module's signal
     const worker = (await f.getJson(studio, "/api/state")).worker.pid;
     const game = f.processTree(worker).filter((p) => p !== worker);
     assert.ok(game.length >= 1, "the worker has game processes");
-    for (const p of game) process.kill(p, "SIGILL");
+    // A snapshot the worker drops between the listing and the kill is gone already: not a fault.
+    let killed = 0;
+    for (const p of game) {
+      try {
+        process.kill(p, "SIGILL");
+        killed++;
+      } catch (e) {
+        if (e.code !== "ESRCH") throw e;
+      }
+    }
+    assert.ok(killed >= 1, "a game process was there to kill");
     const r = await bytes(studio, "/picture?frame=6000&width=64&height=36");
     if (r.status === 503) {
       assert.match(r.body.toString(), /^the worker was killed by SIGILL in the module \(its \w+ process, .*\) on picture frame=6000/);

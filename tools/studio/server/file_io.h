@@ -8,6 +8,8 @@
 
 namespace studio {
 
+// The folder a path lies in: "." for a bare name, "/" for one at the top.
+std::string FolderOf(const std::string& path);
 // The whole of a regular file; false when there is none or it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string* text);
 // Writes `text` to `path` through a temporary file beside it, synced and renamed over it, with

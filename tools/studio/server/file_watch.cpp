@@ -16,17 +16,13 @@
 #include <algorithm>
 #include <set>
 
+#include "file_io.h"
+
 namespace studio {
 
 namespace {
 
 const int kPollMs = 250;
-
-std::string FolderOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 double Now() {
     timespec ts;

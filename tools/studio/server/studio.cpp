@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "child_process.h"
+#include "file_io.h"
 
 namespace studio {
 
@@ -26,11 +27,6 @@ namespace {
 const int kQuietMs = 150;  // a burst of file changes is over after this much quiet
 const int kCheckTimeoutMs = 120000;
 const size_t kMaxChanges = 1000;  // scenario lines the page may add
-
-std::string FolderOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
     for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())

@@ -247,6 +247,36 @@ std::mutex& DrawingLock() {
     return lock;
 }
 
+// The length of each pixel's ray before it is made a unit vector: the distance along the ray
+// to a point at view depth 1, as Ray works it out. It depends only on the picture's size and
+// field of view, so it is worked out once for each of the few of them a run draws.
+const std::vector<float>& RayLengths(const View& view, int width, int height) {
+    struct Entry {
+        int width, height;
+        float fovY;
+        std::vector<float> lengths;
+    };
+    static std::vector<Entry> cache;  // under the drawing lock
+    for (const Entry& e : cache) {
+        if (e.width == width && e.height == height && e.fovY == view.fovYDegrees) return e.lengths;
+    }
+    if (cache.size() >= 8) cache.erase(cache.begin());
+    Entry e{width, height, view.fovYDegrees, std::vector<float>((size_t)width * height)};
+    const Basis b = MakeBasis(view, width, height);
+    // The sideways part of each column's ray, worked out once: the same values Ray computes.
+    std::vector<float> across(width);
+    for (int x = 0; x < width; x++) across[x] = (x + 0.5f - b.cx) / b.focal;
+    ForBands(height, [&](int y0, int y1) {
+        for (int y = y0; y < y1; y++) {
+            const float up = -(y + 0.5f - b.cy) / b.focal;
+            float* row = &e.lengths[(size_t)y * width];
+            for (int x = 0; x < width; x++) row[x] = sqrtf(across[x] * across[x] + up * up + 1.0f);
+        }
+    });
+    cache.push_back(std::move(e));
+    return cache.back().lengths;
+}
+
 // The sky gradient's share of the top colour at each pixel, -1 below the horizon. It depends only
 // on the view's pitch, field of view and the picture's size (not on its turn about the vertical:
 // the rays' heights do not change with it), so it is worked out once for each of the few sizes a
@@ -265,6 +295,7 @@ const std::vector<float>& GradientShares(const View& view, int width, int height
     if (cache.size() >= 8) cache.erase(cache.begin());
     Entry e{width, height, view.pitchDegrees, view.fovYDegrees, std::vector<float>((size_t)width * height)};
     const Basis b = MakeBasis(view, width, height);
+    const std::vector<float>& lengths = RayLengths(view, width, height);
     // The sideways part of each column's ray, worked out once: the same values Ray computes.
     std::vector<float> across((width + 1) / 2);
     for (int x = 0; x < (int)across.size(); x++) across[x] = (x + 0.5f - b.cx) / b.focal;
@@ -274,11 +305,10 @@ const std::vector<float>& GradientShares(const View& view, int width, int height
             // sideways part negated exactly (pixel centres and the picture's centre are
             // half-integers), so the same height. Half the row is worked out.
             const float up = -(y + 0.5f - b.cy) / b.focal;
+            const float* len = &lengths[(size_t)y * width];
             for (int x = 0; x < (int)across.size(); x++) {
                 // Sine of the elevation: the vertical part of Ray's ray, by the same arithmetic.
-                const float ax = across[x];
-                float len = sqrtf(ax * ax + up * up + 1.0f);
-                float h = (b.right[2] * ax + b.up[2] * up + b.forward[2]) / len;
+                float h = (b.right[2] * across[x] + b.up[2] * up + b.forward[2]) / len[x];
                 // The horizon colour holds low over the ground and gives way to the top colour
                 // towards the zenith, as a sky gradient does.
                 float share = h < 0.0f ? -1.0f : powf(Clamp(h / 0.85f, 0.0f, 1.0f), 0.6f);
@@ -507,6 +537,7 @@ int DrawPass(Image* image, const View& view, const Mesh& mesh, const Pass& pass)
     us.resize((size_t)w * h);  // read only where a surface was found, so written first
     vs.resize((size_t)w * h);
     const float inf = INFINITY;
+    const std::vector<float>& lengths = RayLengths(view, w, h);
     float passAlpha = Clamp(pass.alpha, 0.0f, 255.0f) / 255.0f;
     float amb[3];
     for (int k = 0; k < 3; k++) amb[k] = std::max(0.0f, pass.ambient[k]);
@@ -556,13 +587,11 @@ int DrawPass(Image* image, const View& view, const Mesh& mesh, const Pass& pass)
         const __m128 fog4 = _mm_setr_ps(fogc[0], fogc[1], fogc[2], 0.0f);
 #endif
         for (int y = by0; y < by1; y++) {
-            float ty = -(y + 0.5f - b.cy) / b.focal;
             for (int x = 0; x < w; x++) {
                 size_t k = (size_t)y * w + x;
                 if (depth[k] == inf) continue;
                 count++;
-                float tx = (x + 0.5f - b.cx) / b.focal;
-                float distance = depth[k] * sqrtf(tx * tx + ty * ty + 1.0f);
+                float distance = depth[k] * lengths[k];
 #if defined(__SSE2__)
                 if (fourLanes) {
                     ShadeFour(pass.texture, us[k], vs[k], Fog(pass, distance), passAlpha, amb4, fog4,

@@ -1,9 +1,9 @@
 // The studio's drawing alone: plays the sample day through a game session and, at a few frames,
 // draws the sky in turned views at the studio's sizes on one and on two band threads, timing each
-// picture; prints the median and worst per case and a hash of all the pictures' bytes (the same
+// picture; prints the least, median and most per case and a hash of all the pictures' bytes (the same
 // hash before and after a change to the rasterizer: the same bits).
 //
-//   celestrova_sky_draw [--repeat N] [--threads LIST] [--settings DIR] [--sizes WxH,...]
+//   celestrova_sky_draw [--repeat N] [--threads LIST] [--settings DIR] [--sizes WxH,...] [--frames LIST]
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -51,12 +51,15 @@ int main(int argc, char** argv) {
         int width, height;
     };
     std::vector<Size> sizes = {{960, 540}, {640, 360}};
+    std::vector<long> only;  // the cases' frames to draw; empty: all
     for (int i = 1; i < argc; i++) {
         if (!strcmp(argv[i], "--repeat") && i + 1 < argc) {
             repeat = atoi(argv[++i]);
         } else if (!strcmp(argv[i], "--threads") && i + 1 < argc) {
             threads.clear();
             for (char* t = strtok(argv[++i], ","); t; t = strtok(nullptr, ",")) threads.push_back(atoi(t));
+        } else if (!strcmp(argv[i], "--frames") && i + 1 < argc) {
+            for (char* t = strtok(argv[++i], ","); t; t = strtok(nullptr, ",")) only.push_back(atol(t));
         } else if (!strcmp(argv[i], "--settings") && i + 1 < argc) {
             settings = argv[++i];
         } else if (!strcmp(argv[i], "--sizes") && i + 1 < argc) {
@@ -68,7 +71,8 @@ int main(int argc, char** argv) {
             }
         } else {
             fprintf(stderr,
-                    "usage: celestrova_sky_draw [--repeat N] [--threads LIST] [--settings DIR] [--sizes WxH,...]\n");
+                    "usage: celestrova_sky_draw [--repeat N] [--threads LIST] [--settings DIR] [--sizes WxH,...] "
+                    "[--frames LIST]\n");
             return 2;
         }
     }
@@ -95,8 +99,9 @@ int main(int argc, char** argv) {
     uint64_t hash = 1469598103934665603ull;
     sim::Image image;
     std::vector<uint8_t> rgba;
-    printf("%-12s %9s %7s %8s %8s\n", "frame", "size", "threads", "median", "max");
+    printf("%-16s %9s %7s %8s %8s %8s\n", "frame", "size", "threads", "least", "median", "most");
     for (const Case& c : cases) {
+        if (!only.empty() && std::find(only.begin(), only.end(), c.frame) == only.end()) continue;
         sim::FrameResult played;
         sim::GameState state;
         while (playback.frames() <= c.frame) {
@@ -120,8 +125,8 @@ int main(int argc, char** argv) {
                     hash = Hash(hash, rgba);
                 }
                 std::sort(ms.begin(), ms.end());
-                printf("%5ld %-6s %4dx%-4d %7d %8.1f %8.1f\n", c.frame, c.what, size.width, size.height, t,
-                       ms[ms.size() / 2], ms.back());
+                printf("%5ld %-10s %4dx%-4d %7d %8.1f %8.1f %8.1f\n", c.frame, c.what, size.width, size.height, t,
+                       ms[0], ms[ms.size() / 2], ms.back());
             }
         }
     }

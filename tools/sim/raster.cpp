@@ -569,8 +569,12 @@ SIM_INLINE bool ShadePixelsFour(const Pass& pass, const PassLanes& lanes, const 
     texel[1] = bilinear(Channel<1>(q00), Channel<1>(q10), Channel<1>(q01), Channel<1>(q11));
     texel[2] = bilinear(Channel<2>(q00), Channel<2>(q10), Channel<2>(q01), Channel<2>(q11));
     texel[3] = bilinear(Channel<3>(q00), Channel<3>(q10), Channel<3>(q01), Channel<3>(q11));
-    const __m128 fog = Fog4(pass, _mm_mul_ps(_mm_loadu_ps(depth + k), _mm_loadu_ps(lengths + k)), mask);
     const __m128 alpha = _mm_mul_ps(_mm_div_ps(texel[3], _mm_set1_ps(255.0f)), lanes.passAlpha);
+    // A pixel under a transparent texel keeps its colour: no fog to work out for it.
+    const int seen = mask & _mm_movemask_ps(_mm_cmpneq_ps(alpha, _mm_setzero_ps()));
+    if (seen == 0) return true;
+    const __m128 blend = _mm_and_ps(covered, _mm_cmpneq_ps(alpha, _mm_setzero_ps()));
+    const __m128 fog = Fog4(pass, _mm_mul_ps(_mm_loadu_ps(depth + k), _mm_loadu_ps(lengths + k)), seen);
     // The picture's four pixels, channel by channel: r0 g0 b0 r1 | g1 b1 r2 g2 | b2 r3 g3 b3.
     float* dst = rgb + k * 3;
     const __m128 a = _mm_loadu_ps(dst), b = _mm_loadu_ps(dst + 4), c = _mm_loadu_ps(dst + 8);
@@ -585,7 +589,7 @@ SIM_INLINE bool ShadePixelsFour(const Pass& pass, const PassLanes& lanes, const 
         __m128 v = Clamp4(_mm_add_ps(src, _mm_mul_ps(_mm_sub_ps(lanes.fogc[ch], src), fog)), _mm_setzero_ps(),
                           _mm_set1_ps(255.0f));
         __m128 blended = _mm_add_ps(d[ch], _mm_mul_ps(_mm_sub_ps(v, d[ch]), alpha));
-        out[ch] = _mm_or_ps(_mm_and_ps(covered, blended), _mm_andnot_ps(covered, d[ch]));
+        out[ch] = _mm_or_ps(_mm_and_ps(blend, blended), _mm_andnot_ps(blend, d[ch]));
     }
     // Back to r0 g0 b0 r1 | g1 b1 r2 g2 | b2 r3 g3 b3.
     const __m128 R = out[0], G = out[1], B = out[2];

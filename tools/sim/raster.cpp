@@ -191,7 +191,10 @@ std::vector<uint8_t> Image::ToRgba8() const {
 
 void Image::ToRgba8(std::vector<uint8_t>* rgba) const {
     rgba->resize((size_t)width * height * 4);
-    uint8_t* out = rgba->data();
+    ToRgba8(rgba->data());
+}
+
+void Image::ToRgba8(uint8_t* out) const {
     ForBands(height, [&](int y0, int y1) {
         size_t i = (size_t)y0 * width;
 #if defined(__SSE2__)

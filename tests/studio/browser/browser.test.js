@@ -245,6 +245,64 @@ test("a drag turns the view by the angle dragged", async () => {
   }
 });
 
+test("a moving view's JPEG is the picture of that view, picture after picture", async () => {
+  const studio = await f.startStudio();
+  try {
+    const page = await open(studio);
+    await shownLossless(page, 0);
+    // Asked back to back, turned and in two sizes, each JPEG against the lossless picture of its
+    // own view and of the other views of its size: a JPEG loses a level or so on average, another
+    // view differs by far more.
+    const views = [
+      { yaw: 0, pitch: 20, size: [960, 540] },
+      { yaw: 90, pitch: 35, size: [960, 540] },
+      { yaw: -120, pitch: 10, size: [640, 360] },
+      { yaw: 170, pitch: 25, size: [640, 360] },
+      { yaw: -60, pitch: 5, size: [960, 540] },
+    ];
+    const route = (v, format) => `picture?frame=${NINE}&yaw=${v.yaw}&pitch=${v.pitch}&width=${v.size[0]}&height=${v.size[1]}&format=${format}`;
+    const differences = await page.evaluate(async (jpegs, pngs) => {
+      const pixels = async (blob) => {
+        const img = await createImageBitmap(blob);
+        const c = document.createElement("canvas");
+        c.width = img.width;
+        c.height = img.height;
+        const g = c.getContext("2d");
+        g.drawImage(img, 0, 0);
+        return g.getImageData(0, 0, c.width, c.height);
+      };
+      const lossy = [];
+      for (const u of jpegs) lossy.push(await pixels(await (await fetch(u)).blob()));
+      const lossless = [];
+      for (const u of pngs) lossless.push(await pixels(await (await fetch(u)).blob()));
+      // The mean difference of the red, green and blue bytes over the picture.
+      const mean = (a, b) => {
+        let sum = 0;
+        for (let i = 0; i < a.data.length; i += 4) {
+          for (let k = 0; k < 3; k++) sum += Math.abs(a.data[i + k] - b.data[i + k]);
+        }
+        return sum / (a.width * a.height * 3);
+      };
+      const same = (a, b) => a.width === b.width && a.height === b.height;
+      return lossy.map((j, i) => ({
+        size: [j.width, j.height],
+        own: same(j, lossless[i]) ? mean(j, lossless[i]) : -1,
+        nearestOther: Math.min(...lossless.filter((p, k) => k !== i && same(j, p)).map((p) => mean(j, p))),
+      }));
+    }, views.map((v) => studio.url + route(v, "jpeg")), views.map((v) => studio.url + route(v, "png")));
+    differences.forEach((d, i) => {
+      assert.deepEqual(d.size, views[i].size, `view ${i}`);
+      assert.ok(d.own >= 0 && d.own < 3, `view ${i}: the JPEG differs from its own view's PNG by ${d.own} on average`);
+      assert.ok(d.nearestOther > 4 * d.own + 5,
+        `view ${i}: the JPEG is as near another view (${d.nearestOther}) as its own (${d.own})`);
+    });
+    assert.deepEqual(page.said, []);
+    await page.close();
+  } finally {
+    await f.stopStudio(studio);
+  }
+});
+
 test("a setting changed on the page restarts the module, and linear fog hides the sky", async () => {
   const studio = await f.startStudio();
   try {

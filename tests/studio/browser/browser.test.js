@@ -23,6 +23,20 @@ async function open(studio, width = 1280, height = 800) {
   page.on("console", (m) => { if (m.type() === "error" || m.type() === "warning") said.push(`${m.type()}: ${m.text()}`); });
   page.on("pageerror", (e) => said.push(`page error: ${e.message}`));
   await page.setViewport({ width, height });
+  // In the page: a picture's pixels (its ImageData) from its URL.
+  await page.evaluateOnNewDocument(() => {
+    window.testPixels = async (src) => {
+      const img = new Image();
+      img.src = src;
+      await img.decode();
+      const c = document.createElement("canvas");
+      c.width = img.naturalWidth;
+      c.height = img.naturalHeight;
+      const g = c.getContext("2d");
+      g.drawImage(img, 0, 0);
+      return g.getImageData(0, 0, c.width, c.height);
+    };
+  });
   await page.goto(studio.url);
   // Ready once it knows the run: the slider spans its frames.
   await page.waitForFunction(() => Number(document.getElementById("slider").max) > 0, { timeout: 30000 });
@@ -62,18 +76,7 @@ async function slideTo(page, frame) {
 // (shares of the height).
 async function compare(page, otherUrl) {
   return page.evaluate(async (other) => {
-    const data = async (src) => {
-      const img = new Image();
-      img.src = src;
-      await img.decode();
-      const c = document.createElement("canvas");
-      c.width = img.naturalWidth;
-      c.height = img.naturalHeight;
-      const g = c.getContext("2d");
-      g.drawImage(img, 0, 0);
-      return g.getImageData(0, 0, c.width, c.height);
-    };
-    const a = await data(document.getElementById("sky").src), b = await data(other);
+    const a = await window.testPixels(document.getElementById("sky").src), b = await window.testPixels(other);
     if (a.width !== b.width || a.height !== b.height) return { differing: -1, size: [a.width, a.height, b.width, b.height] };
     let differing = 0;
     for (let i = 0; i < a.data.length; i++) if (a.data[i] !== b.data[i]) differing++;
@@ -262,19 +265,10 @@ test("a moving view's JPEG is the picture of that view, picture after picture", 
     ];
     const route = (v, format) => `picture?frame=${NINE}&yaw=${v.yaw}&pitch=${v.pitch}&width=${v.size[0]}&height=${v.size[1]}&format=${format}`;
     const differences = await page.evaluate(async (jpegs, pngs) => {
-      const pixels = async (blob) => {
-        const img = await createImageBitmap(blob);
-        const c = document.createElement("canvas");
-        c.width = img.width;
-        c.height = img.height;
-        const g = c.getContext("2d");
-        g.drawImage(img, 0, 0);
-        return g.getImageData(0, 0, c.width, c.height);
-      };
       const lossy = [];
-      for (const u of jpegs) lossy.push(await pixels(await (await fetch(u)).blob()));
+      for (const u of jpegs) lossy.push(await window.testPixels(u));
       const lossless = [];
-      for (const u of pngs) lossless.push(await pixels(await (await fetch(u)).blob()));
+      for (const u of pngs) lossless.push(await window.testPixels(u));
       // The mean difference of the red, green and blue bytes over the picture.
       const mean = (a, b) => {
         let sum = 0;

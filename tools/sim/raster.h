@@ -29,6 +29,8 @@ struct Image {
     // Rounded and clamped to bytes, alpha 255.
     std::vector<uint8_t> ToRgba8() const;
     void ToRgba8(std::vector<uint8_t>* out) const;
+    // Into `out`, width x height x 4 bytes.
+    void ToRgba8(uint8_t* out) const;
     // Copies `src` into this picture with its top-left corner at (x, y), cut to the bounds.
     void Blit(const Image& src, int x, int y);
 };

@@ -23,6 +23,20 @@ async function open(studio, width = 1280, height = 800) {
   page.on("console", (m) => { if (m.type() === "error" || m.type() === "warning") said.push(`${m.type()}: ${m.text()}`); });
   page.on("pageerror", (e) => said.push(`page error: ${e.message}`));
   await page.setViewport({ width, height });
+  // In the page: a picture's pixels (its ImageData) from its URL.
+  await page.evaluateOnNewDocument(() => {
+    window.testPixels = async (src) => {
+      const img = new Image();
+      img.src = src;
+      await img.decode();
+      const c = document.createElement("canvas");
+      c.width = img.naturalWidth;
+      c.height = img.naturalHeight;
+      const g = c.getContext("2d");
+      g.drawImage(img, 0, 0);
+      return g.getImageData(0, 0, c.width, c.height);
+    };
+  });
   await page.goto(studio.url);
   // Ready once it knows the run: the slider spans its frames.
   await page.waitForFunction(() => Number(document.getElementById("slider").max) > 0, { timeout: 30000 });
@@ -62,18 +76,7 @@ async function slideTo(page, frame) {
 // (shares of the height).
 async function compare(page, otherUrl) {
   return page.evaluate(async (other) => {
-    const data = async (src) => {
-      const img = new Image();
-      img.src = src;
-      await img.decode();
-      const c = document.createElement("canvas");
-      c.width = img.naturalWidth;
-      c.height = img.naturalHeight;
-      const g = c.getContext("2d");
-      g.drawImage(img, 0, 0);
-      return g.getImageData(0, 0, c.width, c.height);
-    };
-    const a = await data(document.getElementById("sky").src), b = await data(other);
+    const a = await window.testPixels(document.getElementById("sky").src), b = await window.testPixels(other);
     if (a.width !== b.width || a.height !== b.height) return { differing: -1, size: [a.width, a.height, b.width, b.height] };
     let differing = 0;
     for (let i = 0; i < a.data.length; i++) if (a.data[i] !== b.data[i]) differing++;
@@ -238,6 +241,55 @@ test("a drag turns the view by the angle dragged", async () => {
     assert.equal(turned.differing, 0);
     const straight = await compare(page, studio.url + `picture?frame=${NINE}&width=${before.width}&height=${before.height}`);
     assert.ok(straight.differing > before.width * before.height, "the turned sky is another picture");
+    assert.deepEqual(page.said, []);
+    await page.close();
+  } finally {
+    await f.stopStudio(studio);
+  }
+});
+
+test("a moving view's JPEG is the picture of that view, picture after picture", async () => {
+  const studio = await f.startStudio();
+  try {
+    const page = await open(studio);
+    await shownLossless(page, 0);
+    // Asked back to back, turned and in two sizes, each JPEG against the lossless picture of its
+    // own view and of the other views of its size: a JPEG loses a level or so on average, another
+    // view differs by far more.
+    const views = [
+      { yaw: 0, pitch: 20, size: [960, 540] },
+      { yaw: 90, pitch: 35, size: [960, 540] },
+      { yaw: -120, pitch: 10, size: [640, 360] },
+      { yaw: 170, pitch: 25, size: [640, 360] },
+      { yaw: -60, pitch: 5, size: [960, 540] },
+    ];
+    const route = (v, format) => `picture?frame=${NINE}&yaw=${v.yaw}&pitch=${v.pitch}&width=${v.size[0]}&height=${v.size[1]}&format=${format}`;
+    const differences = await page.evaluate(async (jpegs, pngs) => {
+      const lossy = [];
+      for (const u of jpegs) lossy.push(await window.testPixels(u));
+      const lossless = [];
+      for (const u of pngs) lossless.push(await window.testPixels(u));
+      // The mean difference of the red, green and blue bytes over the picture.
+      const mean = (a, b) => {
+        let sum = 0;
+        for (let i = 0; i < a.data.length; i += 4) {
+          for (let k = 0; k < 3; k++) sum += Math.abs(a.data[i + k] - b.data[i + k]);
+        }
+        return sum / (a.width * a.height * 3);
+      };
+      const same = (a, b) => a.width === b.width && a.height === b.height;
+      return lossy.map((j, i) => ({
+        size: [j.width, j.height],
+        own: same(j, lossless[i]) ? mean(j, lossless[i]) : -1,
+        nearestOther: Math.min(...lossless.filter((p, k) => k !== i && same(j, p)).map((p) => mean(j, p))),
+      }));
+    }, views.map((v) => studio.url + route(v, "jpeg")), views.map((v) => studio.url + route(v, "png")));
+    differences.forEach((d, i) => {
+      assert.deepEqual(d.size, views[i].size, `view ${i}`);
+      assert.ok(d.own >= 0 && d.own < 3, `view ${i}: the JPEG differs from its own view's PNG by ${d.own} on average`);
+      assert.ok(d.nearestOther > 4 * d.own + 5,
+        `view ${i}: the JPEG is as near another view (${d.nearestOther}) as its own (${d.own})`);
+    });
     assert.deepEqual(page.said, []);
     await page.close();
   } finally {

@@ -8,12 +8,13 @@ extern char** environ;
 
 namespace studio {
 
-pid_t StartGroup(const std::vector<std::string>& command, int in, int out, int err, std::string* error) {
+pid_t StartGroup(const std::vector<std::string>& command, int in, int out, int err, std::string* error, int shared) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (in >= 0) posix_spawn_file_actions_adddup2(&actions, in, 0);
     if (out >= 0) posix_spawn_file_actions_adddup2(&actions, out, 1);
     if (err >= 0) posix_spawn_file_actions_adddup2(&actions, err, 2);
+    if (shared >= 0) posix_spawn_file_actions_adddup2(&actions, shared, 3);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);

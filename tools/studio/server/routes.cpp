@@ -135,10 +135,12 @@ void AddRoutes(httplib::Server* server, Studio* studio, const std::string& page,
             res.set_content(std::move(answer.payload), "image/png");
             return;
         }
+        const uint8_t* rgba = answer.picture ? answer.picture : reinterpret_cast<const uint8_t*>(answer.payload.data());
+        const size_t size = answer.picture ? answer.pictureSize : answer.payload.size();
         std::string jpeg;
-        if (answer.payload.size() != (size_t)q.width * q.height * 4 ||
-            !EncodeJpeg(reinterpret_cast<const uint8_t*>(answer.payload.data()), q.width, q.height, q.quality, &jpeg))
+        if (size != (size_t)q.width * q.height * 4 || !EncodeJpeg(rgba, q.width, q.height, q.quality, &jpeg))
             return Text(res, 500, "cannot encode the picture");
+        if (answer.pictureLock.owns_lock()) answer.pictureLock.unlock();
         res.set_content(std::move(jpeg), "image/jpeg");
     });
 

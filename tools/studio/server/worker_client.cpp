@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -23,6 +24,8 @@ const int kMaxWaiting = 8;  // requests waiting for the worker before more are t
 const size_t kKeptLines = 12;
 const size_t kKeptFailures = 8;
 const int kHelloTimeoutMs = 60000;  // loading the module, under an emulator too
+// The largest raw picture: 1920x1080 RGBA. The pages are only taken as pictures are written.
+const size_t kPictureBytes = (size_t)1920 * 1080 * 4;
 
 double Now() {
     timespec ts;
@@ -59,7 +62,33 @@ std::string CrashText(const nlohmann::json& h) {
 
 }  // namespace
 
-WorkerClient::~WorkerClient() { Stop(); }
+WorkerClient::~WorkerClient() {
+    Stop();
+    if (pictureMap_) munmap(pictureMap_, kPictureBytes);
+    if (pictureFd_ >= 0) close(pictureFd_);
+}
+
+// A 2 MB picture through the pipe costs about as much as its JPEG encoding; the worker writes it
+// into this memory instead (descriptor 3). Without it, the pictures go through the pipe.
+void WorkerClient::SharePictures() {
+    if (pictureFd_ >= 0) return;
+    int fd = memfd_create("celestrova-studio-picture", MFD_CLOEXEC);
+    if (fd < 0) return;
+    if (fd <= 3) {  // clear of the descriptors it is put in place of
+        int high = fcntl(fd, F_DUPFD_CLOEXEC, 10);
+        close(fd);
+        if (high < 0) return;
+        fd = high;
+    }
+    void* map = MAP_FAILED;
+    if (ftruncate(fd, kPictureBytes) == 0) map = mmap(nullptr, kPictureBytes, PROT_READ, MAP_SHARED, fd, 0);
+    if (map == MAP_FAILED) {
+        close(fd);
+        return;
+    }
+    pictureFd_ = fd;
+    pictureMap_ = static_cast<uint8_t*>(map);
+}
 
 bool WorkerClient::Start(const WorkerSetup& setup) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -115,8 +144,10 @@ bool WorkerClient::StartLocked() {
     // A group of its own, so that a hung worker goes with every process it started.
     std::vector<std::string> all = setup_.command;
     all.insert(all.end(), setup_.args.begin(), setup_.args.end());
+    SharePictures();
+    if (pictureFd_ >= 0) all.insert(all.end(), {"--picture-fd", "3"});
     std::string why;
-    pid_t pid = StartGroup(all, in[0], out[1], err[1], &why);
+    pid_t pid = StartGroup(all, in[0], out[1], err[1], &why, pictureFd_);
     close(in[0]);
     close(out[1]);
     close(err[1]);
@@ -271,6 +302,8 @@ WorkerClient::Outcome WorkerClient::Ask(const nlohmann::json& request, WorkerAns
         return kDown;
     }
     const std::string summary = Summary(request);
+    std::unique_lock<std::mutex> picture;
+    if (pictureMap_ && request.value("format", "") == "rgba") picture = std::unique_lock<std::mutex>(pictureMutex_);
     Message m;
     if (!WriteMessage(in_, request.dump())) {
         Failed("", summary);
@@ -293,6 +326,12 @@ WorkerClient::Outcome WorkerClient::Ask(const nlohmann::json& request, WorkerAns
         } else {
             out->header = h;
             out->payload = std::move(m.payload);
+            const size_t shared = h.value("shared", (size_t)0);
+            if (picture.owns_lock() && shared > 0 && shared <= kPictureBytes) {
+                out->picture = pictureMap_;
+                out->pictureSize = shared;
+                out->pictureLock = std::move(picture);
+            }
             return kOk;
         }
     }

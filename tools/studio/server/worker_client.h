@@ -5,6 +5,7 @@
 // worker is started.
 #pragma once
 
+#include <stdint.h>
 #include <sys/types.h>
 
 #include <condition_variable>
@@ -27,6 +28,11 @@ struct WorkerSetup {
 struct WorkerAnswer {
     nlohmann::json header;
     std::string payload;
+    // A raw picture ("format": "rgba") the worker wrote into the memory it shares with the server
+    // instead of sending it: readable while the answer holds the lock (the next picture waits).
+    const uint8_t* picture = nullptr;
+    size_t pictureSize = 0;
+    std::unique_lock<std::mutex> pictureLock;
 };
 
 // What ended a worker.
@@ -73,12 +79,17 @@ private:
     void ReadStderr(int fd);
     void Watch();
     std::string Describe(int status) const;
+    void SharePictures();
 
     WorkerSetup setup_;
     mutable std::mutex mutex_;  // the worker and its pipes: one request at a time
     mutable std::mutex stateMutex_;
     pid_t pid_ = -1;
     int in_ = -1, out_ = -1;
+    // The memory raw pictures come in, the same for every worker; -1 and null where there is none.
+    int pictureFd_ = -1;
+    uint8_t* pictureMap_ = nullptr;
+    std::mutex pictureMutex_;  // held from a raw picture's request until its answer is done with
     nlohmann::json hello_;
     std::deque<WorkerFailure> failures_;
     std::deque<std::string> lines_;  // the worker's last lines on stderr

@@ -17,6 +17,8 @@
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -106,6 +108,8 @@ private:
     FrameData last_;                  // the frame the live process handed over last
     sim::Image image_;                // the picture drawn last, and its encodings
     std::vector<uint8_t> rgba_, png_;
+    uint8_t* shared_ = nullptr;  // the server's memory for raw pictures, or null
+    size_t sharedBytes_ = 0;
     int lastGeneration_ = -1;
     long requestFrame_ = -1;  // what the live process is playing to, for a report of its end
 };
@@ -134,6 +138,20 @@ bool Conductor::Start(std::string* error) {
     if (!session_.Start({options_.files, options_.settings, options_.dome}, error)) return false;
     playback_.reset(new sim::Playback(scenario_.events(), options_.fps));
     clock_ = RunClock(scenario_);
+    if (options_.pictureFd >= 0) {
+        // Not handed on to the game processes: only this one draws.
+        struct stat st;
+        void* map = MAP_FAILED;
+        if (fstat(options_.pictureFd, &st) == 0 && st.st_size > 0)
+            map = mmap(nullptr, st.st_size, PROT_READ | PROT_WRITE, MAP_SHARED, options_.pictureFd, 0);
+        if (map != MAP_FAILED && madvise(map, st.st_size, MADV_DONTFORK) == 0) {
+            shared_ = static_cast<uint8_t*>(map);
+            sharedBytes_ = st.st_size;
+        } else if (map != MAP_FAILED) {
+            munmap(map, st.st_size);
+        }
+        close(options_.pictureFd);
+    }
     if (!linkDir_.Create(error) || !listener_.Open(sim::JoinPath(linkDir_.path(), "link"), error)) return false;
     world_ = {&session_, &scenario_, playback_.get(), listener_.path(), getpid(), 0, reaper};
     StartScout();
@@ -276,21 +294,28 @@ json Conductor::Picture(const json& request, Payload* payload) {
     view.fovYDegrees = request.value("fov", view.fovYDegrees);
     sim::DrawSky(last_.draws, last_.day, last_.state.farClip, view, width, height, &image_);
     if (request.value("caption", true)) sim::Caption(&image_, sim::CaptionText(last_.state));
-    image_.ToRgba8(&rgba_);
-    const double drawn = Milliseconds();
     std::string format = request.value("format", "png");
+    const size_t bytes = (size_t)width * height * 4;
+    const bool shared = format != "png" && bytes <= sharedBytes_;
+    if (shared)
+        image_.ToRgba8(shared_);
+    else
+        image_.ToRgba8(&rgba_);
+    const double drawn = Milliseconds();
     if (format == "png") {
         if (!sim::EncodePng(rgba_.data(), width, height, &png_)) return {{"error", "cannot encode the picture"}};
         *payload = {png_.data(), png_.size()};
     } else {
         format = "rgba";
-        *payload = {rgba_.data(), rgba_.size()};
+        if (!shared) *payload = {rgba_.data(), rgba_.size()};
     }
     // Where the time went, for the benchmarks.
     json ms = {{"play", played - start}, {"draw", drawn - played}, {"encode", Milliseconds() - drawn}};
-    return {{"frame", frame},   {"clock", sim::FormatClock(last_.state.clock)},
-            {"width", width},   {"height", height},
-            {"format", format}, {"ms", ms}};
+    json answer = {{"frame", frame},   {"clock", sim::FormatClock(last_.state.clock)},
+                   {"width", width},   {"height", height},
+                   {"format", format}, {"ms", ms}};
+    if (shared) answer["shared"] = bytes;
+    return answer;
 }
 
 json Conductor::Values(const json& request) {

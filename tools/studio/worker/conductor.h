@@ -15,6 +15,7 @@ struct WorkerOptions {
     std::string files, settings, dome, scenario;
     int64_t calendarTime = -1;  // -1: the real clock
     int fps = 30;
+    int pictureFd = -1;  // memory shared with the server that raw pictures are written into; -1: none
 };
 
 // Serves until stdin ends: 0; 2 with one line on stderr when the files or the scenario cannot be

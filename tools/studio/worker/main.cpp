@@ -49,11 +49,13 @@ int main(int argc, char** argv) {
             *out = argv[++i];
             return true;
         };
-        std::string calendar;
+        std::string calendar, fd;
         if (a == "--serve" || a == "--check" || a == "--locations") {
             mode = a;
         } else if ((a == "--files" && value(&o.files)) || (a == "--settings" && value(&o.settings)) ||
                    (a == "--scenario" && value(&o.scenario)) || (a == "--dome" && value(&o.dome))) {
+        } else if (a == "--picture-fd" && value(&fd)) {
+            o.pictureFd = atoi(fd.c_str());
         } else if (a == "--calendar-time" && value(&calendar)) {
             char* end = nullptr;
             o.calendarTime = strtoll(calendar.c_str(), &end, 10);

@@ -8,7 +8,12 @@ ORDER = (KILLED, SURVIVED, BUILD_FAILED, EQUIVALENT)
 
 
 def summarise(sites, results, seconds=None):
-    records = [results.get(site.id) for site in sites]
+    records = []
+    for site in sites:
+        record = results.get(site.id)
+        if record:
+            record["column"] = site.mutant.column  # also for results kept before columns were
+        records.append(record)
     judged = [r for r in records if r]
     by_status = collections.Counter(r["status"] for r in judged)
     kinds = sorted({r["kind"] for r in judged})
@@ -25,10 +30,10 @@ def summarise(sites, results, seconds=None):
     for kind in kinds:
         counts = collections.Counter(r["status"] for r in judged if r["kind"] == kind)
         lines.append(f"{kind:<12}" + "".join(f"{counts.get(status, 0):>14}" for status in ORDER))
-    survivors = sorted((r for r in judged if r["status"] == SURVIVED), key=lambda r: (r["path"], r["line"], r["change"]))
+    survivors = sorted((r for r in judged if r["status"] == SURVIVED), key=lambda r: (r["path"], r["line"], r["column"], r["change"]))
     lines.append("")
     lines.append(f"survivors ({len(survivors)}):")
     for r in survivors:
         suite = " [artifact]" if r.get("suite") == "artifact" else ""
-        lines.append(f"  {r['path']}:{r['line']}  {r['kind']}: {r['change']}{suite}  ({r['id']})")
+        lines.append(f"  {r['path']}:{r['line']}:{r['column']}  {r['kind']}: {r['change']}{suite}  ({r['id']})")
     return "\n".join(lines) + "\n"

@@ -42,7 +42,7 @@ class Site:
 
     def describe(self):
         m = self.mutant
-        return {"id": self.id, "path": m.path, "line": m.line, "kind": m.kind, "change": m.change}
+        return {"id": self.id, "path": m.path, "line": m.line, "column": m.column, "kind": m.kind, "change": m.change}
 
 
 def find_sites(repo, only=None):
@@ -291,7 +291,8 @@ def run(repo, folder, workers_count, only=None, rerun=(), limit=None):
             done[0] += 1
             n = done[0]
         extra = f" by {record['test'].split('  #')[0]} ({record['how']})" if status == KILLED else ""
-        log(f"[{n}/{len(todo)}] {status:<12} {site.mutant.path}:{site.mutant.line} {site.mutant.change}{extra}")
+        m = site.mutant
+        log(f"[{n}/{len(todo)}] {status:<12} {m.path}:{m.line}:{m.column} {m.change}{extra}")
 
     def work(worker):
         current = None

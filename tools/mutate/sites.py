@@ -50,11 +50,12 @@ SWAPPED_OPERATORS = ("-", "/")
 
 
 class Mutant:
-    __slots__ = ("path", "line", "kind", "change", "edits")
+    __slots__ = ("path", "line", "column", "kind", "change", "edits")
 
-    def __init__(self, path, line, kind, change, edits):
+    def __init__(self, path, line, kind, change, edits, column=0):
         self.path = path  # relative to the tree's root
         self.line = line
+        self.column = column  # of the token the change is about, from 1
         self.kind = kind
         self.change = change  # what a person reads: "< to <=", "store dropped: x = 0;"
         self.edits = edits  # [(start, end, replacement)] on the original text, in order
@@ -273,7 +274,9 @@ class _File:
         return False
 
     def mutant(self, kind, index, change, edits):
-        return Mutant(self.path, self.tokens[index].line, kind, change, edits)
+        start = self.tokens[index].start
+        column = start - self.text.rfind("\n", 0, start)
+        return Mutant(self.path, self.tokens[index].line, kind, change, edits, column)
 
 
 # ---- The operators

@@ -64,6 +64,14 @@ int StarsDraws(SkyFixture& f) {
     return n;
 }
 
+// The alpha of the frame's one stars pass; -1 without one.
+int StarsDrawAlpha(SkyFixture& f) {
+    EXPECT_LE(StarsDraws(f), 1);
+    for (const GtasaEvent* e : f.draws)
+        if (e->draw.fullAmbient) return e->draw.alpha;
+    return -1;
+}
+
 std::vector<std::string> WeatherTextures(SkyFixture& f) {
     std::vector<std::string> names;
     for (const GtasaEvent* e : f.draws)
@@ -188,11 +196,29 @@ const FrameCase kFrameCases[] = {
      [](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(FloatOf(0x3A8770EDu), f.ReadState().increaseRot); }},
     {"IncreaseRotNotPositiveUnchanged", [](SkyFixture& f) { SetIncreaseRot(f, -1.0f); },
      [](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(-1.0f, f.ReadState().increaseRot); }},
+    // At 0 nothing wears off, not even by a negative time step, which would raise it.
+    {"IncreaseRotZeroUnchangedByANegativeStep",
+     [](SkyFixture& f) {
+         SetIncreaseRot(f, 0.0f);
+         f.game.timeStep = -1.0f;
+     },
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(0u, Bits(f.ReadState().increaseRot)); }},
+    // 0.012000001 + (1.125 x -(0.08 x 0.08)) x 1.6666666 in double leaves 1.8581748e-09: a
+    // remainder this small shows the square of 0.08 to its last bit.
+    {"IncreaseRotWornOffToATinyRemainder",
+     [](SkyFixture& f) {
+         SetIncreaseRot(f, FloatOf(0x3C449BA7u));
+         f.game.timeStep = 1.125f;
+     },
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(FloatOf(0x30FF62B7u), f.ReadState().increaseRot); }},
     // 0.0012 / 0.01 = 0.12: (1010 - 1000) / 1000 is no more than the floor
     {"FogBaseFloorAtFarClip1010", [](SkyFixture& f) { f.game.farClip = 1010.0f; },
      [](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(FloatOf(0x3DF5C290u), Fog(f)); }},
     {"FogBaseFloorBelowFarClip1010", [](SkyFixture& f) { f.game.farClip = 300.0f; },
      [](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(FloatOf(0x3DF5C290u), Fog(f)); }},
+    // 0.0012 / ((1015 - 1000) / 1000) = 0.08: a base just above the floor is used as it is
+    {"FogBaseJustAboveTheFloor", [](SkyFixture& f) { f.game.farClip = 1015.0f; },
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(FloatOf(0x3DA3D70Bu), Fog(f)); }},
     // 0.0012 / ((3000 - 1000) / 1000) = 0.0006
     {"FogFollowsTheFarClip", [](SkyFixture& f) { f.game.farClip = 3000.0f; },
      [](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(FloatOf(0x3A1D4952u), Fog(f)); }},
@@ -263,6 +289,9 @@ const FrameCase kFrameCases[] = {
      [](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(1.0f, f.ReadState().inCityFactor); }},
     {"CityFactorStopsAt0", [](SkyFixture& f) { SetCity(f, 0.0001f); },
      [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(0u, Bits(f.ReadState().inCityFactor)); }},
+    // 0.05 - (1 x 0.001) x 1.6666666 = 0.048333336: still above 0, not clamped
+    {"CityFactorLoweredAboveZero", [](SkyFixture& f) { SetCity(f, 0.05f); },
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(FloatOf(0x3D45F92Du), f.ReadState().inCityFactor); }},
     {"DayNightZeroNoStars", [](SkyFixture& f) { BlackSkyAtNight(f, 0.0f); },
      [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(0, StarsDraws(f)); }},
     {"DayNightNegativeNoStars", [](SkyFixture& f) { BlackSkyAtNight(f, -0.5f); },
@@ -275,6 +304,47 @@ const FrameCase kFrameCases[] = {
          EXPECT_EQ(127, f.draws[0]->draw.materialAlpha);
          EXPECT_STREQ("stars", f.draws[0]->draw.textureName);
      }},
+    // 0.05 x 255 = 12.75: faint stars at the first dusk
+    {"FaintStarsAtDusk", [](SkyFixture& f) { BlackSkyAtNight(f, 0.05f); },
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(12, StarsDrawAlpha(f)); }},
+    // The city 0.25 + 0.0016666667 = 0.25166667 takes 0.25166667 x (0.8 x 0.5) from the night's
+    // 0.5: 0.39933333 x 255 = 101.83
+    {"CityTakesFromTheStars",
+     [](SkyFixture& f) {
+         BlackSkyAtNight(f, 0.5f);
+         f.game.region = 1;
+         SetCity(f, 0.25f);
+     },
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(101, StarsDrawAlpha(f)); }},
+    // The sky's light 6 x 30 / 255 = 0.70588237 dims the stars: 0.8 x (1 - 0.70588237) =
+    // 0.2352941 in single precision, x 255 = 59.999996
+    {"SkyLightDimsTheStars",
+     [](SkyFixture& f) {
+         BlackSkyAtNight(f, 0.8f);
+         for (int16_t& c : f.game.colours) c = 30;
+     },
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(59, StarsDrawAlpha(f)); }},
+    // A light of 6 x 45 / 255 = 1.0588235 counts as 1, so the night's part is 0 and only the city
+    // part, here made positive by a negative StarsCityAlphaRemove of -1, is left:
+    // 0.50166667 x 0.5 = 0.25083333, x 255 = 63.96
+    {"SkyLightAbove1CountsAs1",
+     [](SkyFixture& f) {
+         BlackSkyAtNight(f, 0.5f);
+         for (int16_t& c : f.game.colours) c = 45;
+         f.game.region = 1;
+         SetCity(f, 0.5f);
+         Tunable<float>(f, "starsCityAlphaRemove") = -1.0f;
+     },
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(63, StarsDrawAlpha(f)); }},
+    // By day there are no stars, whatever the city part would give.
+    {"NoStarsByDayWhateverTheCity",
+     [](SkyFixture& f) {
+         BlackSkyAtNight(f, 0.0f);
+         f.game.region = 1;
+         SetCity(f, 0.5f);
+         Tunable<float>(f, "starsCityAlphaRemove") = -1.0f;
+     },
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(0, StarsDraws(f)); }},
     {"UntexturedStarsSlotDrawnAtNight",
      [](SkyFixture& f) {
          BlackSkyAtNight(f, 0.5f);
@@ -300,12 +370,34 @@ const FrameCase kFrameCases[] = {
          f.game.region = 1;
      },
      [](SkyFixture& f, const ModelFrame&) { ExpectColour(f, 0x3EFFD557u, 0x3EFFD34Bu, 0x3EFFD210u); }},
+    // A lower sky of 700 gives (0.4 x 700) / 255 = 1.0980393, kept at 1 before the night's
+    // 0.8 darkens it: 0.8 (1 - 0.6 is below the limit)
+    {"BrightSkyCappedBeforeTheNight",
+     [](SkyFixture& f) {
+         f.game.dayNight = 0.6f;
+         const int16_t bright[6] = {0, 0, 0, 233, 233, 234};
+         for (int k = 0; k < 6; k++) f.game.colours[k] = bright[k];
+     },
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(0.8f, f.h.Global<float[4]>("vecSkyColor")[0]); }},
+    // The minimum comes first, then the cap: a CloudsMinBrightness of 1.05 still gives 1.
+    {"MinBrightnessAbove1CappedAt1", [](SkyFixture& f) { Tunable<float>(f, "cloudsMinBrightness") = 1.05f; },
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(1.0f, f.h.Global<float[4]>("vecSkyColor")[0]); }},
+    // The alpha of the sky's light is 1 after every frame, whatever was left in it.
+    {"ColourAlphaIsOne",
+     [](SkyFixture& f) { f.h.Global<float[4]>("vecSkyColor")[3] = 0.25f; },
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(1.0f, f.h.Global<float[4]>("vecSkyColor")[3]); }},
     Named("SunHeight0NoTint", SunHeight(0.0f, kDayBrightness, kDayBrightness)),
+    // s = 0.005 x 10 = 0.05: tint 0.05 x 2.5 + 0.005 x |1 - 0.005| = 0.129975; a low sun tints
+    // a little: green 0.66638637, blue 0.66151232
+    Named("SunHeight0005FaintTint", SunHeight(0.005f, 0x3F2A984Cu, 0x3F2958DFu)),
     // s = 0.1 x 10 = 1: tint 1 x 2.5 + 0.1 x |1 - 0.1| = 2.59; green 0.51263481, blue 0.41550982
     Named("SunHeight01FullTint", SunHeight(0.1f, 0x3F033C09u, 0x3ED4BDB4u)),
     // 0.3 - ((0.3 - 0.2) + (0.3 - 0.2)) = 0.099999994, one bit below 0.1: green 0.51263487,
     // blue 0.41550985
     Named("SunHeight03MirroredTo01", SunHeight(0.3f, 0x3F033C0Au, 0x3ED4BDB5u)),
+    // s = 0.105 x 10 = 1.05, kept at 1: tint 1 x 2.5 + 0.105 x |1 - 0.105| = 2.593975; green
+    // 0.51238638, blue 0.41511232
+    Named("SunHeight0105TintCapped", SunHeight(0.105f, 0x3F032BC1u, 0x3ED4899Au)),
     Named("SunHeight05MirroredBelowZero", SunHeight(0.5f, kDayBrightness, kDayBrightness)),
     // Weather 8 has no sunrise: s = 1 - 255 / 255 - 0 / 255 = 0, no tint
     {"NoSunriseWeatherTakesTheTint",
@@ -315,6 +407,26 @@ const FrameCase kFrameCases[] = {
          f.game.newWeather = 8;
      },
      [](SkyFixture& f, const ModelFrame&) { ExpectColour(f, kDayBrightness, kDayBrightness, kDayBrightness); }},
+    // A weather without sunrise takes back its share of the tint: the previous weather 8 at
+    // (1 - 0.75) x 255 = 63.75 gives s = 1 - 63.75 / 255 = 0.75, tint 0.75 x 2.5 + 0.1 x 0.9 =
+    // 1.965: green 0.55169731, blue 0.47800982
+    {"NoSunrisePreviousWeatherTakesItsShare",
+     [](SkyFixture& f) {
+         f.game.sunHeight = 0.1f;
+         f.game.oldWeather = 8;
+         f.game.newWeather = 0;
+         f.game.interpolation = 0.75f;
+     },
+     [](SkyFixture& f, const ModelFrame&) { ExpectColour(f, kDayBrightness, 0x3F0D3C09u, 0x3EF4BDB4u); }},
+    // The same from the next weather 8 at 0.25 x 255 = 63.75.
+    {"NoSunriseNextWeatherTakesItsShare",
+     [](SkyFixture& f) {
+         f.game.sunHeight = 0.1f;
+         f.game.oldWeather = 0;
+         f.game.newWeather = 8;
+         f.game.interpolation = 0.25f;
+     },
+     [](SkyFixture& f, const ModelFrame&) { ExpectColour(f, kDayBrightness, 0x3F0D3C09u, 0x3EF4BDB4u); }},
     Named("Wrap360Stays", Wrap(360.0f, 360.0f)),
     Named("Wrap370To10", Wrap(370.0f, 10.0f)),
     Named("Wrap900To180", Wrap(900.0f, 180.0f)),
@@ -536,6 +648,27 @@ TEST_F(SkyFixture, NanRotationKeepsItsBits) {
     EXPECT_FLOAT_BITS(std::numeric_limits<float>::quiet_NaN(), ReadState().rotation[0]);
 }
 
+// The sky state the loader finds in the module's exported globals as soon as the library is
+// loaded, before any entry runs: no slots and no dome yet, no speed-up, the countryside, the fog
+// density of the built-in SkyboxFogDistance (0.0012), scales of zero, white light, the Z axis.
+TEST(SkyStateAtLoad, HoldsTheStartValues) {
+    ModuleHarness h;
+    ASSERT_TRUE(h.Open());
+    EXPECT_EQ(0u, Bits(h.Global<float>("increaseRot")));
+    EXPECT_FLOAT_BITS(FloatOf(0x3A9D4952u), h.Global<float>("fogDensity"));  // 0.0012
+    EXPECT_EQ(0u, Bits(h.Global<float>("inCityFactor")));
+    for (const char* scale : {"oldSkyboxScale", "newSkyboxScale", "starsSkyboxScale"})
+        for (int k = 0; k < 3; k++) EXPECT_EQ(0u, Bits(h.Global<float[3]>(scale)[k])) << scale << "[" << k << "]";
+    for (int k = 0; k < 4; k++)
+        EXPECT_FLOAT_BITS(1.0f, h.Global<float[4]>("vecSkyColor")[k]) << "vecSkyColor[" << k << "]";
+    const float zAxis[3] = {0.0f, 0.0f, 1.0f};
+    for (int k = 0; k < 3; k++) EXPECT_FLOAT_BITS(zAxis[k], h.Global<float[3]>("ZAxis")[k]) << "ZAxis[" << k << "]";
+    const SlotTable& slots = h.Global<SlotTable>("aSkyboxes");
+    for (int i = 0; i < 21; i++) EXPECT_EQ(nullptr, slots[i]) << "slot " << i;
+    EXPECT_EQ(nullptr, h.Global<void*>("pSkyAtomic"));
+    EXPECT_EQ(nullptr, h.Global<void*>("pSkyFrame"));
+}
+
 // ---- The slot refresh, with the test's clock and generator ----
 
 // The test's generator (fake_clock.cpp) seeded with a second and drawn once: 1700000000 gives
@@ -566,6 +699,23 @@ TEST_F(SkySlotRefresh, OneAnglePerSecond) {
     Frame();
     for (int i = 4; i < 20; i++)
         if (!ReadState().texture[i]) EXPECT_FLOAT_BITS(FloatOf(kAngleAt1700000001), Rotation(*this, i)) << "slot " << i;
+}
+
+// The generator is seeded with the second it is at every draw: a clock that moves on between two
+// reads gives each refreshed slot the angle of its own second.
+TEST_F(SkySlotRefresh, EachDrawTakesTheSecondItIsSeededWith) {
+    game.Apply();
+    SetClock((time_t)now);
+    SetClockTick(1);
+    gtasa_run_clouds();
+    SetClockTick(0);
+    SkyState s = ReadState();
+    // Slot 0 is drawn and turned on; slots 1 to 19 are read at the seconds now + 1 to now + 19.
+    for (int i = 1; i < 20; i++) {
+        float angle = (float)DrawnValue(NextState(SeededState(now + (uint32_t)i))) * 1.6763806e-07f;
+        EXPECT_FLOAT_BITS(angle, s.rotation[i]) << "slot " << i;
+    }
+    EXPECT_EQ(NextState(SeededState(now + 19u)), GeneratorState());
 }
 
 TEST_F(SkySlotRefresh, MarksLiveOneFrame) {

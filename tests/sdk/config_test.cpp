@@ -284,6 +284,37 @@ TEST_F(ConfigTest, BindOfAMissingKeyWritesItsDefaultAndSaves) {
     EXPECT_EQ(h.ReadSettings(), "[T]\nS = 12.5 text\nI = -4\nF = 2.750000\nB = 1\nC = 200 100 50 25\n");
 }
 
+// Every overload takes a present key's text from the file, whatever its default, and only writes
+// that text back: nothing is saved.
+TEST_F(ConfigTest, BindOfAPresentKeyTakesTheFilesValueForEveryKind) {
+    const BindCase cases[] = {
+        {"S", [](Config* c, const char* k) { return sdk::BindString(c, k, "default", "T"); }, "7 words", 7, 7.0f},
+        {"I", [](Config* c, const char* k) { return sdk::BindInt(c, k, -4, "T"); }, "12", 12, 12.0f},
+        {"F", [](Config* c, const char* k) { return sdk::BindFloat(c, k, 2.75f, "T"); }, "0.5", 0, 0.5f},
+        {"B", [](Config* c, const char* k) { return sdk::BindBool(c, k, true, "T"); }, "0", 0, 0.0f},
+        {"C",
+         [](Config* c, const char* k) {
+             return sdk::BindColor(c, k, rgba_t{200, 100, 50, 25}, "T");
+         },
+         "10 20 30 40", 10, 10.0f},
+    };
+    const std::string file = "[T]\nS = 7 words\nI = 12\nF = 0.5\nB = 0\nC = 10 20 30 40\n";
+    Start(file);
+    for (const BindCase& c : cases) {
+        SCOPED_TRACE(c.key);
+        qrv_calls_clear();
+        ConfigEntry* e = c.bind(cfg, c.key);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(sdk::Writes(), Writes{std::string("T/") + c.key + "=" + c.text});
+        EXPECT_EQ(sdk::CallsOf("SaveStore"), 0);
+        EXPECT_STREQ(e->text, c.text);
+        EXPECT_EQ(e->intValue, c.intValue);
+        EXPECT_EQ(e->floatValue, c.floatValue);
+    }
+    EXPECT_FALSE(cfg->unsaved);
+    EXPECT_EQ(h.ReadSettings(), file);
+}
+
 TEST_F(ConfigTest, BindingAKeyTwiceGivesTwoEntries) {
     Start("[T]\nK = 1\n");
     ConfigEntry* first = sdk::BindInt(cfg, "K", 0, "T");
@@ -354,6 +385,18 @@ TEST_F(ConfigTest, SetColorAlwaysWrites) {
     EXPECT_EQ(sdk::CallsOf("SaveStore"), 0);
 }
 
+// The fraction form is each component over 255, to three decimals: 19 / 255 = 0.0745098 is
+// written 0.075, 44 / 255 = 0.1725490 is 0.173, 57 / 255 = 0.2235294 is 0.224, 69 / 255 =
+// 0.2705882 is 0.271.
+TEST_F(ConfigTest, SetColorWritesEachComponentOver255) {
+    Start("[T]\nK = 1\n");
+    ConfigEntry* e = Bound("K");
+    sdk::SetColor(e, rgba_t{19, 44, 57, 69}, true);
+    sdk::SetColor(e, rgba_t{19, 44, 57, 69}, false);
+    EXPECT_EQ(sdk::Writes(), (Writes{"T/K=0.075 0.173 0.224 0.271", "T/K=19 44 57 69"}));
+    EXPECT_EQ(e->intValue, 19);
+}
+
 TEST_F(ConfigTest, SettersKeepTextIntegerAndFloatTogether) {
     Start("[T]\nK = 1\n");
     ConfigEntry* e = Bound("K");
@@ -380,6 +423,10 @@ TEST_F(ConfigTest, SettersKeepTextIntegerAndFloatTogether) {
     EXPECT_EQ(e->intValue, 1);
     EXPECT_EQ(e->floatValue, 1.0f);
     EXPECT_STREQ(e->text, "1");
+    sdk::SetBool(e, false);
+    EXPECT_EQ(e->intValue, 0);
+    EXPECT_EQ(e->floatValue, 0.0f);
+    EXPECT_STREQ(e->text, "0");
     sdk::SetString(e, " 8.5xyz");
     EXPECT_EQ(e->intValue, 8);
     EXPECT_EQ(e->floatValue, 8.5f);
@@ -449,11 +496,13 @@ TEST_F(ConfigTest, ParseColorTakesTheIntegerFormThenTheFractionForm) {
         {"0 0 0 0", {0, 0, 0, 0}},
         {"0.5 0.5 0.5", {127, 127, 127, 255}},
         {"10 20 30 40", {10, 20, 30, 40}},
-        {"1 1 1", {1, 1, 1, 255}},   // integers when both forms fit
-        {"-1 0 0", {0, 0, 0, 255}},  // not an integer colour; a negative fraction gives 0
-        {"300 0 0", {44, 1, 0, 0}},  // neither: intValue stays atoi's 300
-        {"1.5 0 0", {1, 0, 0, 0}},   // fraction above 1: atoi's 1
-        {"1 2", {1, 0, 0, 0}},       // two numbers fit no form
+        {"1 1 1", {1, 1, 1, 255}},        // integers when both forms fit
+        {"-1 0 0", {0, 0, 0, 255}},       // not an integer colour; a negative fraction gives 0
+        {"300 0 0", {44, 1, 0, 0}},       // neither: intValue stays atoi's 300
+        {"256 0 0", {0, 1, 0, 0}},        // 256 is no byte: neither, atoi's 256
+        {"0.3921 0 0", {99, 0, 0, 255}},  // 0.3921 x 255 = 99.9855, truncated
+        {"1.5 0 0", {1, 0, 0, 0}},        // fraction above 1: atoi's 1
+        {"1 2", {1, 0, 0, 0}},            // two numbers fit no form
     };
     Start("[T]\nK = 1\n");
     ConfigEntry* e = Bound("K");

@@ -445,6 +445,14 @@ const FrameCase kFrameCases[] = {
          f.game.underWater = 0.5f;
      },
      [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(std::vector<int>{23}, WeatherAlphas(f)); }},
+    // 255 / (1 + (0.9 - 0.4) x 100): 0.9 - 0.4 is 0.49999997 in single precision, the divisor
+    // 50.999996 and the alpha 5.0000005
+    {"FogType1UnderWater09Gives5",
+     [](SkyFixture& f) {
+         Tunable<int32_t>(f, "skyboxFogType") = 1;
+         f.game.underWater = 0.9f;
+     },
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(std::vector<int>{5}, WeatherAlphas(f)); }},
     {"FogType1UnderWaterExactly04NotReduced",
      [](SkyFixture& f) {
          Tunable<int32_t>(f, "skyboxFogType") = 1;

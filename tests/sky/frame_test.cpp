@@ -483,6 +483,22 @@ const FrameCase kFrameCases[] = {
          f.game.interpolation = 0.002f;
      },
      [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ((std::vector<std::string>{"sunny 254", "storm 0"}), Passes(f)); }},
+    // A weight above 0 draws, even when it truncates to an alpha of 0: (1 - 0.9999) x 255 =
+    // 0.0255 and 0.9999 x 255 = 254.97
+    {"TinyPreviousWeightStillDrawn",
+     [](SkyFixture& f) {
+         f.game.oldWeather = 0;
+         f.game.newWeather = 3;
+         f.game.interpolation = 0.9999f;
+     },
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ((std::vector<std::string>{"sunny 0", "storm 254"}), Passes(f)); }},
+    {"TinyNextWeightStillDrawn",
+     [](SkyFixture& f) {
+         f.game.oldWeather = 0;
+         f.game.newWeather = 3;
+         f.game.interpolation = 0.0001f;
+     },
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ((std::vector<std::string>{"sunny 254", "storm 0"}), Passes(f)); }},
     {"UntexturedWeatherSkippedAndUnmarked",
      [](SkyFixture& f) {
          f.game.oldWeather = 5;

@@ -4,6 +4,7 @@
 #include <math.h>
 
 #include <limits>
+#include <set>
 
 #include "sky_fixture.h"
 
@@ -691,6 +692,18 @@ TEST(SkyStateAtLoad, HoldsTheStartValues) {
     for (int i = 0; i < 21; i++) EXPECT_EQ(nullptr, slots[i]) << "slot " << i;
     EXPECT_EQ(nullptr, h.Global<void*>("pSkyAtomic"));
     EXPECT_EQ(nullptr, h.Global<void*>("pSkyFrame"));
+}
+
+// The weathers that take back the sunrise tint, asked of the exported test over every 16-bit
+// weather type.
+TEST(SkyWeathers, NoSunriseExactlyForTypes4789121516) {
+    ModuleHarness h;
+    ASSERT_TRUE(h.Open());
+    auto noSunrise = h.Function<bool(uint16_t)>("_Z16NoSunriseWeather12eWeatherType");
+    ASSERT_NE(nullptr, noSunrise);
+    const std::set<int> kWithoutSunrise = {4, 7, 8, 9, 12, 15, 16};
+    for (int weather = 0; weather <= 0xFFFF; weather++)
+        ASSERT_EQ(kWithoutSunrise.count(weather) == 1, noSunrise((uint16_t)weather)) << "weather " << weather;
 }
 
 // ---- The slot refresh, with the test's clock and generator ----

@@ -464,6 +464,20 @@ TEST_F(ConfigTest, StringValuesAreCutTo383Characters) {
     EXPECT_EQ(h.ReadSettings(), "[T]\nK = " + longText.substr(0, 383) + "\n");
 }
 
+// An entry in storage that held other bytes: the text still ends after 383 characters.
+TEST_F(ConfigTest, StringValuesAreCutTo383CharactersWhateverTheStorageHeld) {
+    Start();
+    ConfigEntry e;
+    memset(&e, 0xA5, sizeof e);
+    e.owner = cfg;
+    e.hasValue = false;
+    strcpy(e.section, "T");
+    strcpy(e.key, "K");
+    const std::string longText(400, 'v');
+    sdk::SetString(&e, longText.c_str());
+    EXPECT_EQ(std::string(e.text, strnlen(e.text, sizeof e.text)), longText.substr(0, 383));
+}
+
 TEST_F(ConfigTest, GetStringCopiesWithTheCallersBound) {
     Start("[T]\nK = abcdef\n");
     ConfigEntry* e = Bound("K");
@@ -501,8 +515,11 @@ TEST_F(ConfigTest, ParseColorTakesTheIntegerFormThenTheFractionForm) {
         {"300 0 0", {44, 1, 0, 0}},       // neither: intValue stays atoi's 300
         {"256 0 0", {0, 1, 0, 0}},        // 256 is no byte: neither, atoi's 256
         {"0.3921 0 0", {99, 0, 0, 255}},  // 0.3921 x 255 = 99.9855, truncated
-        {"1.5 0 0", {1, 0, 0, 0}},        // fraction above 1: atoi's 1
-        {"1 2", {1, 0, 0, 0}},            // two numbers fit no form
+        {"0.5 0.5 0.5 0.5", {127, 127, 127, 127}},
+        {"0.5 0.5 1.5", {0, 0, 0, 0}},  // the last fraction above 1 too: atoi's 0
+        {"1.05 0 0", {1, 0, 0, 0}},     // just above 1: atoi's 1
+        {"1.5 0 0", {1, 0, 0, 0}},      // fraction above 1: atoi's 1
+        {"1 2", {1, 0, 0, 0}},          // two numbers fit no form
     };
     Start("[T]\nK = 1\n");
     ConfigEntry* e = Bound("K");

@@ -263,6 +263,21 @@ const FrameCase kFrameCases[] = {
          f.game.interpolation = 16777218.0f;
      },
      [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(std::vector<std::string>{"clouds 255"}, Passes(f)); }},
+    // Slot 0, held at 100 degrees, shows the texture of weather 7 too: it takes the rotation of
+    // the weather drawn, 42.428112 + 0.002 x 0.5.
+    {"Slot0TakesASharedRotation",
+     [](SkyFixture& f) {
+         SkyState s = f.ReadState();
+         s.texture[7] = s.texture[0];
+         f.WriteState(s);
+         HoldRotation(f, 0, 100.0f);
+         f.game.oldWeather = 7;
+         f.game.newWeather = 7;
+     },
+     [](SkyFixture& f, const ModelFrame&) {
+         EXPECT_FLOAT_BITS(FloatOf(0x4229B769u), Rotation(f, 7));
+         EXPECT_FLOAT_BITS(FloatOf(0x4229B769u), Rotation(f, 0));
+     }},
     // No texture either: every untextured slot takes slot 5's 42.428112 + 0.002 x 0.5.
     {"BothWeathersUntexturedShareOneRotation",
      [](SkyFixture& f) {

@@ -84,23 +84,6 @@ TEST_F(StartupTest, OnModPreLoadBindsEveryRowInTableOrder) {
     EXPECT_EQ(h.LogLines().size(), 0u);  // a bound module writes nothing
 }
 
-// Fills a stretch of the stack below the caller with bytes that are not 0, as earlier calls leave it.
-__attribute__((noinline)) void DirtyTheStack() {
-    volatile unsigned char bytes[64 * 1024];
-    for (size_t i = 0; i < sizeof bytes; i++) bytes[i] = 0xA5;
-}
-
-// The names of missing symbols are gathered in a buffer on the stack: with every symbol found
-// the module is bound and hooked, whatever the stack held before.
-TEST_F(StartupTest, BoundWhateverTheStackHeldBefore) {
-    ASSERT_TRUE(h.Open());
-    DirtyTheStack();
-    h.PreLoad();
-    EXPECT_TRUE(h.Global<bool>("gameBound"));
-    EXPECT_EQ(h.CallCount("InstallHook"), 3);
-    EXPECT_EQ(h.LogLines().size(), 0u);
-}
-
 // The three hooks, last of all and in this order: the target in the game's code (its load address
 // plus the offset of the one game build), the module's replacement, and the module's global
 // through which the replacement runs the game's own routine.

@@ -244,42 +244,59 @@ TEST_F(ConfigTest, BindOfAPresentKeySavesAStoreThatWasAlreadyDirty) {
     EXPECT_EQ(h.ReadSettings(), "[T]\nA = changed\nK = 12\n");
 }
 
-struct BindCase {
+// One bind of each overload, each under its own key of section T, with its default: the string
+// "12.5 text", the integer -4, the float 2.75, the bool true, the colour (200, 100, 50, 25).
+struct KeyBind {
     const char* key;
-    std::function<ConfigEntry*(Config*, const char*)> bind;
-    const char* text;  // written to the service, held in text and defaultText
+    std::function<ConfigEntry*(Config*)> bind;
+};
+
+const KeyBind kBinds[] = {
+    {"S", [](Config* c) { return sdk::BindString(c, "S", "12.5 text", "T"); }},
+    {"I", [](Config* c) { return sdk::BindInt(c, "I", -4, "T"); }},
+    {"F", [](Config* c) { return sdk::BindFloat(c, "F", 2.75f, "T"); }},
+    {"B", [](Config* c) { return sdk::BindBool(c, "B", true, "T"); }},
+    {"C",
+     [](Config* c) {
+         return sdk::BindColor(c, "C", rgba_t{200, 100, 50, 25}, "T");
+     }},
+};
+
+// What an entry holds after its bind, in the order of kBinds.
+struct Held {
+    const char* text;  // also the one text written to the service
     int32_t intValue;
     float floatValue;
 };
 
+// Binds, and checks that the one write the bind made gave the service `text` under its key.
+ConfigEntry* BindWriting(Config* cfg, const KeyBind& b, const char* text) {
+    qrv_calls_clear();
+    ConfigEntry* e = b.bind(cfg);
+    EXPECT_NE(e, nullptr);
+    EXPECT_EQ(sdk::Writes(), Writes{std::string("T/") + b.key + "=" + text});
+    return e;
+}
+
 TEST_F(ConfigTest, BindOfAMissingKeyWritesItsDefaultAndSaves) {
-    const BindCase cases[] = {
-        {"S", [](Config* c, const char* k) { return sdk::BindString(c, k, "12.5 text", "T"); }, "12.5 text", 12, 12.5f},
-        {"I", [](Config* c, const char* k) { return sdk::BindInt(c, k, -4, "T"); }, "-4", -4, -4.0f},
-        {"F", [](Config* c, const char* k) { return sdk::BindFloat(c, k, 2.75f, "T"); }, "2.750000", 2, 2.75f},
-        {"B", [](Config* c, const char* k) { return sdk::BindBool(c, k, true, "T"); }, "1", 1, 1.0f},
-        // The colour is kept as text: intValue is what atoi makes of it, the red component.
-        {"C",
-         [](Config* c, const char* k) {
-             return sdk::BindColor(c, k, rgba_t{200, 100, 50, 25}, "T");
-         },
-         "200 100 50 25", 200, 200.0f},
+    const Held held[] = {
+        {"12.5 text", 12, 12.5f},       {"-4", -4, -4.0f}, {"2.750000", 2, 2.75f}, {"1", 1, 1.0f},
+        {"200 100 50 25", 200, 200.0f},  // a colour is kept as text: intValue is atoi's, the red
     };
     Start();
-    for (const BindCase& c : cases) {
-        SCOPED_TRACE(c.key);
-        qrv_calls_clear();
-        ConfigEntry* e = c.bind(cfg, c.key);
+    for (size_t i = 0; i < 5; i++) {
+        const KeyBind& b = kBinds[i];
+        SCOPED_TRACE(b.key);
+        ConfigEntry* e = BindWriting(cfg, b, held[i].text);
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(sdk::LastEntry(), e);
-        EXPECT_EQ(sdk::Writes(), Writes{std::string("T/") + c.key + "=" + c.text});
-        ExpectWriteThenSave(c.key);
+        ExpectWriteThenSave(b.key);
         EXPECT_FALSE(cfg->unsaved);
         EXPECT_TRUE(e->hasValue);
-        EXPECT_STREQ(e->text, c.text);
-        EXPECT_STREQ(e->defaultText, c.text);
-        EXPECT_EQ(e->intValue, c.intValue);
-        EXPECT_EQ(e->floatValue, c.floatValue);
+        EXPECT_STREQ(e->text, held[i].text);
+        EXPECT_STREQ(e->defaultText, held[i].text);
+        EXPECT_EQ(e->intValue, held[i].intValue);
+        EXPECT_EQ(e->floatValue, held[i].floatValue);
     }
     EXPECT_EQ(h.ReadSettings(), "[T]\nS = 12.5 text\nI = -4\nF = 2.750000\nB = 1\nC = 200 100 50 25\n");
 }
@@ -287,29 +304,19 @@ TEST_F(ConfigTest, BindOfAMissingKeyWritesItsDefaultAndSaves) {
 // Every overload takes a present key's text from the file, whatever its default, and only writes
 // that text back: nothing is saved.
 TEST_F(ConfigTest, BindOfAPresentKeyTakesTheFilesValueForEveryKind) {
-    const BindCase cases[] = {
-        {"S", [](Config* c, const char* k) { return sdk::BindString(c, k, "default", "T"); }, "7 words", 7, 7.0f},
-        {"I", [](Config* c, const char* k) { return sdk::BindInt(c, k, -4, "T"); }, "12", 12, 12.0f},
-        {"F", [](Config* c, const char* k) { return sdk::BindFloat(c, k, 2.75f, "T"); }, "0.5", 0, 0.5f},
-        {"B", [](Config* c, const char* k) { return sdk::BindBool(c, k, true, "T"); }, "0", 0, 0.0f},
-        {"C",
-         [](Config* c, const char* k) {
-             return sdk::BindColor(c, k, rgba_t{200, 100, 50, 25}, "T");
-         },
-         "10 20 30 40", 10, 10.0f},
+    const Held held[] = {
+        {"7 words", 7, 7.0f}, {"12", 12, 12.0f}, {"0.5", 0, 0.5f}, {"0", 0, 0.0f}, {"10 20 30 40", 10, 10.0f},
     };
     const std::string file = "[T]\nS = 7 words\nI = 12\nF = 0.5\nB = 0\nC = 10 20 30 40\n";
     Start(file);
-    for (const BindCase& c : cases) {
-        SCOPED_TRACE(c.key);
-        qrv_calls_clear();
-        ConfigEntry* e = c.bind(cfg, c.key);
+    for (size_t i = 0; i < 5; i++) {
+        SCOPED_TRACE(kBinds[i].key);
+        ConfigEntry* e = BindWriting(cfg, kBinds[i], held[i].text);
         ASSERT_NE(e, nullptr);
-        EXPECT_EQ(sdk::Writes(), Writes{std::string("T/") + c.key + "=" + c.text});
         EXPECT_EQ(sdk::CallsOf("SaveStore"), 0);
-        EXPECT_STREQ(e->text, c.text);
-        EXPECT_EQ(e->intValue, c.intValue);
-        EXPECT_EQ(e->floatValue, c.floatValue);
+        EXPECT_STREQ(e->text, held[i].text);
+        EXPECT_EQ(e->intValue, held[i].intValue);
+        EXPECT_EQ(e->floatValue, held[i].floatValue);
     }
     EXPECT_FALSE(cfg->unsaved);
     EXPECT_EQ(h.ReadSettings(), file);

@@ -55,6 +55,18 @@ protected:
     }
 
     void* Atomic() { return h.Global<void*>("pSkyAtomic"); }
+    // A dome of the dome writer's, made at the game's init; null when none was made.
+    void* MadeDome() {
+        h.WriteDome(kDomeFile, 8, "sky");
+        Init();
+        return Atomic();
+    }
+    // The same, its bounding radius then set.
+    void* DomeOfRadius(float radius) {
+        void* atomic = MadeDome();
+        if (atomic != nullptr) memcpy(static_cast<uint8_t*>(atomic) + 0x28, &radius, sizeof radius);
+        return atomic;
+    }
     void* Frame() { return h.Global<void*>("pSkyFrame"); }
 
     uint32_t GeometryFlags(void* atomic) {
@@ -297,12 +309,7 @@ TEST(SkyWithoutResources, NoSlotsYetDrawsNothing) {
 class BadRadius : public SkyInitHook, public ::testing::WithParamInterface<float> {};
 
 TEST_P(BadRadius, DrawsNothingAndSetsNoState) {
-    h.WriteDome(kDomeFile, 8, "sky");
-    Init();
-    void* atomic = Atomic();
-    ASSERT_NE(nullptr, atomic);
-    float radius = GetParam();
-    memcpy(static_cast<uint8_t*>(atomic) + 0x28, &radius, sizeof radius);
+    ASSERT_NE(nullptr, DomeOfRadius(GetParam()));
     float fogBefore = h.Global<float>("fogDensity");
     gtasa_set_day_night_balance(0.5f);
     gtasa_events_clear();
@@ -322,12 +329,8 @@ INSTANTIATE_TEST_SUITE_P(Sky, BadRadius,
 class UsableRadius : public SkyInitHook, public ::testing::WithParamInterface<float> {};
 
 TEST_P(UsableRadius, DrawsTheSky) {
-    h.WriteDome(kDomeFile, 8, "sky");
-    Init();
-    void* atomic = Atomic();
+    void* atomic = DomeOfRadius(GetParam());
     ASSERT_NE(nullptr, atomic);
-    float radius = GetParam();
-    memcpy(static_cast<uint8_t*>(atomic) + 0x28, &radius, sizeof radius);
     gtasa_events_clear();
     gtasa_run_clouds();
     ASSERT_EQ(1u, EventsNamed(GE_DRAW, nullptr).size()) << "the weather of slot 0, by day";
@@ -347,9 +350,7 @@ struct FirstMaterialCase {
 class NoFirstMaterial : public SkyInitHook, public ::testing::WithParamInterface<FirstMaterialCase> {};
 
 TEST_P(NoFirstMaterial, DrawsNothingAndSetsNoState) {
-    h.WriteDome(kDomeFile, 8, "sky");
-    Init();
-    void* atomic = Atomic();
+    void* atomic = MadeDome();
     ASSERT_NE(nullptr, atomic);
     uint8_t* geometry;
     memcpy(&geometry, static_cast<uint8_t*>(atomic) + 0x18, sizeof geometry);

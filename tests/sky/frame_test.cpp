@@ -59,6 +59,14 @@ void BlackSkyAtNight(SkyFixture& f, float dayNight) {
     f.game.dayNight = dayNight;
 }
 
+// A city factor of 0.5 rising in region 1, whose part of the stars' opacity a StarsCityAlphaRemove
+// of -1 makes positive.
+void CityAddingToTheStars(SkyFixture& f) {
+    f.game.region = 1;
+    SetCity(f, 0.5f);
+    Tunable<float>(f, "starsCityAlphaRemove") = -1.0f;
+}
+
 int StarsDraws(SkyFixture& f) {
     int n = 0;
     for (const GtasaEvent* e : f.draws) n += e->draw.fullAmbient;
@@ -154,6 +162,19 @@ FrameCase SunHeight(float height, uint32_t green, uint32_t blue) {
             [green, blue](SkyFixture& f, const ModelFrame&) { ExpectColour(f, kDayBrightness, green, blue); }};
 }
 
+// The sun at 0.1 by day, from one weather to another at g, the one without sunrise weighing 63.75:
+// s = 0.75, and the colour worked out at the cases.
+FrameCase LowSunFromWeatherToWeather(uint16_t oldWeather, uint16_t newWeather, float g) {
+    return {nullptr,
+            [=](SkyFixture& f) {
+                f.game.sunHeight = 0.1f;
+                f.game.oldWeather = oldWeather;
+                f.game.newWeather = newWeather;
+                f.game.interpolation = g;
+            },
+            [](SkyFixture& f, const ModelFrame&) { ExpectColour(f, kDayBrightness, 0x3F0D3C09u, 0x3EF4BDB4u); }};
+}
+
 FrameCase UnderWater(float water, uint32_t fog) {
     return {nullptr, [water](SkyFixture& f) { f.game.underWater = water; },
             [fog](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(FloatOf(fog), Fog(f)); }};
@@ -167,6 +188,17 @@ FrameCase Slot1Weather(uint16_t oldWeather, uint16_t newWeather, std::vector<std
                 f.game.interpolation = 0.5f;
             },
             [drawn](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(drawn, WeatherTextures(f)); }};
+}
+
+// A frame from weather 0 (sunny) to weather 3 (storm) at the cross-fade value g, and its passes.
+FrameCase CrossFade(float g, std::vector<std::string> passes) {
+    return {nullptr,
+            [g](SkyFixture& f) {
+                f.game.oldWeather = 0;
+                f.game.newWeather = 3;
+                f.game.interpolation = g;
+            },
+            [passes](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(passes, Passes(f)); }};
 }
 
 // A frame from weather 0 to weather 3 (whose slot is refreshed to 42.428112, slot 20 to 30
@@ -347,18 +379,14 @@ const FrameCase kFrameCases[] = {
      [](SkyFixture& f) {
          BlackSkyAtNight(f, 0.5f);
          for (int16_t& c : f.game.colours) c = 45;
-         f.game.region = 1;
-         SetCity(f, 0.5f);
-         Tunable<float>(f, "starsCityAlphaRemove") = -1.0f;
+         CityAddingToTheStars(f);
      },
      [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(63, StarsDrawAlpha(f)); }},
     // By day there are no stars, whatever the city part would give.
     {"NoStarsByDayWhateverTheCity",
      [](SkyFixture& f) {
          BlackSkyAtNight(f, 0.0f);
-         f.game.region = 1;
-         SetCity(f, 0.5f);
-         Tunable<float>(f, "starsCityAlphaRemove") = -1.0f;
+         CityAddingToTheStars(f);
      },
      [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(0, StarsDraws(f)); }},
     {"UntexturedStarsSlotDrawnAtNight",
@@ -425,24 +453,9 @@ const FrameCase kFrameCases[] = {
      [](SkyFixture& f, const ModelFrame&) { ExpectColour(f, kDayBrightness, kDayBrightness, kDayBrightness); }},
     // A weather without sunrise takes back its share of the tint: the previous weather 8 at
     // (1 - 0.75) x 255 = 63.75 gives s = 1 - 63.75 / 255 = 0.75, tint 0.75 x 2.5 + 0.1 x 0.9 =
-    // 1.965: green 0.55169731, blue 0.47800982
-    {"NoSunrisePreviousWeatherTakesItsShare",
-     [](SkyFixture& f) {
-         f.game.sunHeight = 0.1f;
-         f.game.oldWeather = 8;
-         f.game.newWeather = 0;
-         f.game.interpolation = 0.75f;
-     },
-     [](SkyFixture& f, const ModelFrame&) { ExpectColour(f, kDayBrightness, 0x3F0D3C09u, 0x3EF4BDB4u); }},
-    // The same from the next weather 8 at 0.25 x 255 = 63.75.
-    {"NoSunriseNextWeatherTakesItsShare",
-     [](SkyFixture& f) {
-         f.game.sunHeight = 0.1f;
-         f.game.oldWeather = 0;
-         f.game.newWeather = 8;
-         f.game.interpolation = 0.25f;
-     },
-     [](SkyFixture& f, const ModelFrame&) { ExpectColour(f, kDayBrightness, 0x3F0D3C09u, 0x3EF4BDB4u); }},
+    // 1.965: green 0.55169731, blue 0.47800982; the same from the next weather 8 at 0.25 x 255.
+    Named("NoSunrisePreviousWeatherTakesItsShare", LowSunFromWeatherToWeather(8, 0, 0.75f)),
+    Named("NoSunriseNextWeatherTakesItsShare", LowSunFromWeatherToWeather(0, 8, 0.25f)),
     Named("Wrap360Stays", Wrap(360.0f, 360.0f)),
     Named("Wrap370To10", Wrap(370.0f, 10.0f)),
     Named("Wrap900To180", Wrap(900.0f, 180.0f)),
@@ -477,44 +490,14 @@ const FrameCase kFrameCases[] = {
      [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(std::vector<int>{255}, WeatherAlphas(f)); }},
     {"FogType2UnderWaterNotReduced", [](SkyFixture& f) { f.game.underWater = 0.5f; },
      [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(std::vector<int>{255}, WeatherAlphas(f)); }},
-    {"Interpolation0OnlyThePrevious",
-     [](SkyFixture& f) {
-         f.game.oldWeather = 0;
-         f.game.newWeather = 3;
-         f.game.interpolation = 0.0f;
-     },
-     [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(std::vector<std::string>{"sunny 255"}, Passes(f)); }},
-    {"Interpolation1OnlyTheNext",
-     [](SkyFixture& f) {
-         f.game.oldWeather = 0;
-         f.game.newWeather = 3;
-         f.game.interpolation = 1.0f;
-     },
-     [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(std::vector<std::string>{"storm 255"}, Passes(f)); }},
+    Named("Interpolation0OnlyThePrevious", CrossFade(0.0f, {"sunny 255"})),
+    Named("Interpolation1OnlyTheNext", CrossFade(1.0f, {"storm 255"})),
     // (1 - 0.002) x 255 = 254.49 and 0.002 x 255 = 0.51, drawn with 254 and 0
-    {"WeightJustUnder255DrawsWith254",
-     [](SkyFixture& f) {
-         f.game.oldWeather = 0;
-         f.game.newWeather = 3;
-         f.game.interpolation = 0.002f;
-     },
-     [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ((std::vector<std::string>{"sunny 254", "storm 0"}), Passes(f)); }},
+    Named("WeightJustUnder255DrawsWith254", CrossFade(0.002f, {"sunny 254", "storm 0"})),
     // A weight above 0 draws, even when it truncates to an alpha of 0: (1 - 0.9999) x 255 =
     // 0.0255 and 0.9999 x 255 = 254.97
-    {"TinyPreviousWeightStillDrawn",
-     [](SkyFixture& f) {
-         f.game.oldWeather = 0;
-         f.game.newWeather = 3;
-         f.game.interpolation = 0.9999f;
-     },
-     [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ((std::vector<std::string>{"sunny 0", "storm 254"}), Passes(f)); }},
-    {"TinyNextWeightStillDrawn",
-     [](SkyFixture& f) {
-         f.game.oldWeather = 0;
-         f.game.newWeather = 3;
-         f.game.interpolation = 0.0001f;
-     },
-     [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ((std::vector<std::string>{"sunny 254", "storm 0"}), Passes(f)); }},
+    Named("TinyPreviousWeightStillDrawn", CrossFade(0.9999f, {"sunny 0", "storm 254"})),
+    Named("TinyNextWeightStillDrawn", CrossFade(0.0001f, {"sunny 254", "storm 0"})),
     {"UntexturedWeatherSkippedAndUnmarked",
      [](SkyFixture& f) {
          f.game.oldWeather = 5;

@@ -113,6 +113,11 @@ def tokenize(text):
             continue
         at_line_start = False
         start = i
+
+        def take(kind, end):
+            tokens.append(Token(kind, text[start:end], start, end, line))
+            return end
+
         m = _IDENT_RE.match(text, i)
         if m:
             word = m.group()
@@ -120,28 +125,17 @@ def tokenize(text):
             quote = text[after] if after < n and text[after] in "\"'" else ""
             raw = quote == '"' and word.endswith("R") and word[:-1] in _LITERAL_PREFIXES + ("",)
             if raw or (quote and word in _LITERAL_PREFIXES):
-                end = _skip_raw_string(text, after) if raw else _skip_literal(text, after, quote)
-                tokens.append(Token(STRING, text[start:end], start, end, line))
-                line += text.count("\n", start, end)
-                i = end
-                continue
-            tokens.append(Token(IDENT, word, start, after, line))
-            i = after
+                i = take(STRING, _skip_raw_string(text, after) if raw else _skip_literal(text, after, quote))
+                line += text.count("\n", start, i)
+            else:
+                i = take(IDENT, after)
             continue
-        m = _NUMBER_RE.match(text, i)
+        m = _NUMBER_RE.match(text, i) or _PUNCT_RE.match(text, i)
         if m:
-            tokens.append(Token(NUMBER, m.group(), start, m.end(), line))
-            i = m.end()
+            i = take(NUMBER if m.re is _NUMBER_RE else PUNCT, m.end())
             continue
         if c in "\"'":
-            end = _skip_literal(text, i, c)
-            tokens.append(Token(STRING, text[start:end], start, end, line))
-            i = end
-            continue
-        m = _PUNCT_RE.match(text, i)
-        if m:
-            tokens.append(Token(PUNCT, m.group(), start, m.end(), line))
-            i = m.end()
+            i = take(STRING, _skip_literal(text, i, c))
             continue
         if c == "\\":  # a stray line continuation outside a directive
             i += 1

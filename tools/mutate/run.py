@@ -24,6 +24,7 @@ import threading
 import time
 
 import suites
+from pool import share_out
 from sites import mutants_of
 from trees import BuildFailed, Tree, first_error, repository_files
 
@@ -189,34 +190,6 @@ class Worker:
                         "suite": "artifact"}
 
 
-def _in_parallel(items, count, work):
-    """Runs work(item) on count threads; the first exception is raised again after all stop."""
-    lock = threading.Lock()
-    pending = list(reversed(items))
-    errors = []
-
-    def loop():
-        while True:
-            with lock:
-                if errors or not pending:
-                    return
-                item = pending.pop()
-            try:
-                work(item)
-            except BaseException as error:  # noqa: B902 - handed on to the caller
-                with lock:
-                    errors.append(error)
-                return
-
-    threads = [threading.Thread(target=loop) for _ in range(max(1, count))]
-    for thread in threads:
-        thread.start()
-    for thread in threads:
-        thread.join()
-    if errors:
-        raise errors[0]
-
-
 def take_test_times(workers, preset, threads):
     """Runs every test of the preset once, unmutated, spread over the workers' trees: their times
     order the runs and bound them; a test that fails here stops the run."""
@@ -233,7 +206,7 @@ def take_test_times(workers, preset, threads):
         if how != "passed":
             failures.append(f"{test.name}: {how} {tail}")
 
-    _in_parallel(list(range(len(tests))), threads, time_one)
+    share_out(list(range(len(tests))), threads, time_one)
     if failures:
         raise SystemExit("mutate: the unmutated tree fails tests, nothing can be judged:\n  " + "\n  ".join(failures))
 
@@ -259,7 +232,7 @@ def run(repo, folder, workers_count, only=None, rerun=(), limit=None):
     cores = len(os.sched_getaffinity(0))
     workers = [Worker(k, repo, folder, max(1, cores // count)) for k in range(count)]
     log("mutate: preparing the worker trees (the first time builds each in full)")
-    _in_parallel(workers, count, lambda w: w.prepare(files, ("host32", "android")))
+    share_out(workers, count, lambda w: w.prepare(files, ("host32", "android")))
     for worker in workers:
         worker.discover("host32")
         worker.tree.take_baseline("android", [worker.tree.module_file("android")])
@@ -309,7 +282,7 @@ def run(repo, folder, workers_count, only=None, rerun=(), limit=None):
             report(site, status, detail)
         worker.tree.restore()
 
-    _in_parallel(workers, count, work)
+    share_out(workers, count, work)
 
     if waiting:
         log(f"mutate: {len(waiting)} mutants change only the android build: the artifact suite checks them")

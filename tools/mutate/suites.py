@@ -13,6 +13,8 @@ import subprocess
 import threading
 import time
 
+from pool import share_out
+
 # A hang is a kill: a test gets this many times its unmutated time, and this much more.
 TIME_FACTOR = 5.0
 TIME_MARGIN = 15.0
@@ -118,32 +120,16 @@ def run_one(test, tmpdir, timeout=None):
 
 
 def run_until_failure(tests, tmpdir, parallel=1):
-    """Runs the tests in their order, stopping at the first that does not pass."""
-    if parallel <= 1:
-        for test in tests:
-            how, seconds, tail = run_one(test, tmpdir)
-            if how != "passed":
-                return Outcome(False, test, how, seconds, tail)
-        return Outcome(True)
-    lock = threading.Lock()
-    queue = list(reversed(tests))
+    """Runs the tests in their order (on `parallel` threads), stopping at the first that does not
+    pass."""
     found = []
 
-    def work():
-        while True:
-            with lock:
-                if found or not queue:
-                    return
-                test = queue.pop()
-            how, seconds, tail = run_one(test, tmpdir)
-            if how != "passed":
-                with lock:
-                    found.append(Outcome(False, test, how, seconds, tail))
-                return
+    def work(test):
+        how, seconds, tail = run_one(test, tmpdir)
+        if how == "passed":
+            return False
+        found.append(Outcome(False, test, how, seconds, tail))
+        return True
 
-    threads = [threading.Thread(target=work) for _ in range(parallel)]
-    for thread in threads:
-        thread.start()
-    for thread in threads:
-        thread.join()
+    share_out(tests, parallel, work)
     return found[0] if found else Outcome(True)

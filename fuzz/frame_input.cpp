@@ -41,17 +41,15 @@ bool* g_windAffects;
 // The float tunables, with their values after OnModLoad (the built-in defaults).
 struct FloatTunable {
     const char* name;
-    float lo, hi;  // natural range
-    float* value;
-    float start;
+    float lo, hi;            // natural range
+    float* value = nullptr;  // found once the module is loaded
+    float start = 0.0f;      // its value then
 };
 FloatTunable g_floats[] = {
-    {"fogDensityDefault", 0.0f, 0.01f, nullptr, 0},   {"cloudsRotationSpeed", 0.0f, 0.02f, nullptr, 0},
-    {"starsRotationSpeed", 0.0f, 0.002f, nullptr, 0}, {"skyboxSizeXY", 0.1f, 1.0f, nullptr, 0},
-    {"skyboxSizeZ", 0.1f, 1.0f, nullptr, 0},          {"cloudsMultBrightness", 0.0f, 1.0f, nullptr, 0},
-    {"cloudsNightDarkLimit", 0.0f, 1.0f, nullptr, 0}, {"cloudsMinBrightness", 0.0f, 1.0f, nullptr, 0},
-    {"cloudsMultSunrise", 0.0f, 5.0f, nullptr, 0},    {"cloudsCityOrange", 0.0f, 2.0f, nullptr, 0},
-    {"starsCityAlphaRemove", 0.0f, 2.0f, nullptr, 0}, {"windRotScale", 0.0f, 0.05f, nullptr, 0},
+    {"fogDensityDefault", 0.0f, 0.01f},   {"cloudsRotationSpeed", 0.0f, 0.02f}, {"starsRotationSpeed", 0.0f, 0.002f},
+    {"skyboxSizeXY", 0.1f, 1.0f},         {"skyboxSizeZ", 0.1f, 1.0f},          {"cloudsMultBrightness", 0.0f, 1.0f},
+    {"cloudsNightDarkLimit", 0.0f, 1.0f}, {"cloudsMinBrightness", 0.0f, 1.0f},  {"cloudsMultSunrise", 0.0f, 5.0f},
+    {"cloudsCityOrange", 0.0f, 2.0f},     {"starsCityAlphaRemove", 0.0f, 2.0f}, {"windRotScale", 0.0f, 0.05f},
 };
 const int kFloatTunables = sizeof(g_floats) / sizeof(g_floats[0]);
 const int kStarsCityAlphaRemove = 10;

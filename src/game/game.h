@@ -3,6 +3,10 @@
 //
 // Every layout holds only the fields the module touches, padding named by offset; the offsets are
 // those of the 32-bit game build and are asserted below on 32-bit builds.
+//
+// The module's exported interface: every variable and function declared extern here is exported;
+// exports.map (written at build time from src/exports.map.in) lists them and the artifact check
+// holds the Android library to that list, so a name or its type changes only with both.
 #pragma once
 
 #include <stddef.h>

@@ -5,6 +5,10 @@
 // calls through pointers, so the classes are abstract and never instantiated here. The slot index
 // of every operation is part of the loader's binary interface: the placeholders keep the used
 // operations at their slots and must never be called.
+//
+// The module's exported interface: qrv and GetLoaderInterface are exported; exports.map (written at
+// build time from src/exports.map.in) lists them and the artifact check holds the Android library
+// to that list, so a name or its type changes only with both.
 #pragma once
 
 #include <stdint.h>

@@ -3,8 +3,10 @@
 // The record is built by the static initialisation, so it is complete before the loader calls
 // any entry; both entries only hand out static data.
 #include "mod/mod.h"
+#include "mod/version.h"
 
-static ModInfo modInfoRecord("net.haldenruvo.tovek.celestrova", "GTA Celestrova", "0.3", "Halden Ruvo & Tovek");
+static ModInfo modInfoRecord("net.haldenruvo.tovek.celestrova", "GTA Celestrova", CELESTROVA_VERSION,
+                             "Halden Ruvo & Tovek");
 ModInfo* modinfo = &modInfoRecord;  // the module's one identity record
 
 // The loader itself, then the end row: two empty strings, not null.

@@ -2,6 +2,10 @@
 //
 // None has a base class or virtual operations; ModInfo's layout is read by the loader and is
 // asserted below. Text fields are fixed-size buffers that cut longer text.
+//
+// The module's exported interface: the logger and every member of these classes are exported;
+// exports.map (written at build time from src/exports.map.in) lists them and the artifact check
+// holds the Android library to that list, so a name or its type changes only with both.
 #pragma once
 
 #include <stdarg.h>

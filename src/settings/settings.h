@@ -1,25 +1,20 @@
 // The module's tunables with their built-in defaults, and the settings store they are read from.
+//
+// The module's exported interface: every name declared here but LoadSettings is exported;
+// exports.map (written at build time from src/exports.map.in) lists them and the artifact check
+// holds the Android library to that list, so a name or its type changes only with both.
 #pragma once
 
 #include <stdint.h>
 
+#include "settings/tunable_list.h"
+
 class Config;
 
-extern bool skyboxDrawAfter;       // draw the sky after the game's clouds
-extern int32_t skyboxFogType;      // RenderWare fog type of the sky passes
-extern float fogDensityDefault;    // base fog density for fog types above 1
-extern float cloudsRotationSpeed;  // degrees per frame, halved
-extern float starsRotationSpeed;   // degrees per frame, halved
-extern float skyboxSizeXY;         // horizontal dome size relative to the far clip
-extern float skyboxSizeZ;          // vertical dome size relative to the far clip
-extern float cloudsMultBrightness;
-extern float cloudsNightDarkLimit;
-extern float cloudsMinBrightness;
-extern float cloudsMultSunrise;
-extern float cloudsCityOrange;
-extern float starsCityAlphaRemove;
-extern bool windStrengthAffectsRotation;
-extern float windRotScale;
+#define CELESTROVA_DECLARE_TUNABLE(type, name, key, builtIn) extern type name;
+CELESTROVA_TUNABLES(CELESTROVA_DECLARE_TUNABLE)
+#undef CELESTROVA_DECLARE_TUNABLE
+
 extern float gameDefaultFogDensity;  // the renderer's density outside the sky; never changed
 
 extern Config* cfg;  // "Celestrova.SA", created at load

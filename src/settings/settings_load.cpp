@@ -34,29 +34,19 @@ const GameTweak aGameTweaks[] = {
 
 enum SettingKind { SETTING_BOOL, SETTING_INT, SETTING_FLOAT };
 
+constexpr SettingKind KindOf(const bool*) { return SETTING_BOOL; }
+constexpr SettingKind KindOf(const int32_t*) { return SETTING_INT; }
+constexpr SettingKind KindOf(const float*) { return SETTING_FLOAT; }
+
 struct SkyboxSetting {
     const char* key;
     SettingKind kind;
     void* tunable;  // bool*, int32_t* or float* by kind
 };
 
-const SkyboxSetting aSkyboxSettings[] = {
-    {"SkyboxDrawAfter", SETTING_BOOL, &skyboxDrawAfter},
-    {"SkyboxFogType", SETTING_INT, &skyboxFogType},
-    {"SkyboxFogDistance", SETTING_FLOAT, &fogDensityDefault},
-    {"CloudsRotationSpeed", SETTING_FLOAT, &cloudsRotationSpeed},
-    {"StarsRotationSpeed", SETTING_FLOAT, &starsRotationSpeed},
-    {"SkyboxSizeXY", SETTING_FLOAT, &skyboxSizeXY},
-    {"SkyboxSizeZ", SETTING_FLOAT, &skyboxSizeZ},
-    {"CloudsMultBrightness", SETTING_FLOAT, &cloudsMultBrightness},
-    {"CloudsNightDarkLimit", SETTING_FLOAT, &cloudsNightDarkLimit},
-    {"CloudsMinBrightness", SETTING_FLOAT, &cloudsMinBrightness},
-    {"CloudsMultSunrise", SETTING_FLOAT, &cloudsMultSunrise},
-    {"CloudsCityOrange", SETTING_FLOAT, &cloudsCityOrange},
-    {"StarsCityAlphaRemove", SETTING_FLOAT, &starsCityAlphaRemove},
-    {"WindAffectsRotationSpeed", SETTING_BOOL, &windStrengthAffectsRotation},
-    {"WindRotationScale", SETTING_FLOAT, &windRotScale},
-};
+#define CELESTROVA_SETTING_OF(type, name, key, builtIn) {key, KindOf(&name), &name},
+const SkyboxSetting aSkyboxSettings[] = {CELESTROVA_TUNABLES(CELESTROVA_SETTING_OF)};
+#undef CELESTROVA_SETTING_OF
 
 void ApplyTweak(const GameTweak& tweak) {
     if (tweak.symbol != nullptr) {

@@ -1,8 +1,5 @@
 // The sky dome: the first atomic of the model texdb/celestrova/skybox.dff with a frame of its
-// own, and the game-init hook that makes the slots, their textures and the dome.
-//
-// The hook runs only after the game's own third stage returned: the module relies on the
-// renderer, the file streams and the texture databases being usable from then on.
+// own.
 #include "sky/sky.h"
 
 RpAtomic* pSkyAtomic;  // null until the model loaded
@@ -28,20 +25,4 @@ void PrepareSkyboxModel() {
     }
 
     RwStreamClose(stream, nullptr);
-}
-
-uint32_t HookOf_GameInit3(void* arg) {
-    uint32_t result = GameInit3(arg);
-
-    for (int i = 0; i < SKYBOX_SLOT_COUNT; i++) {
-        SkyboxSlot* slot = new SkyboxSlot;
-        slot->inUse = false;
-        slot->texture = nullptr;
-        slot->rotation = 0.0f;
-        aSkyboxes[i] = slot;
-    }
-    LoadSkyboxTextures();
-    PrepareSkyboxModel();
-
-    return result;
 }

@@ -21,6 +21,13 @@ RwV3d newSkyboxScale = {0.0f, 0.0f, 0.0f};
 RwV3d starsSkyboxScale = {0.0f, 0.0f, 0.0f};
 RwRGBAReal vecSkyColor = {1.0f, 1.0f, 1.0f, 1.0f};
 
+// rand()'s 0 .. 2^31 - 1 onto a turn of 0 .. 360 degrees (the quotient is exact in a float).
+const float RAND_TO_DEGREES = 360.0f / 2147483648.0f;
+// Each dome is 5 % larger than the one inside it: previous weather, next weather, stars.
+const float NEXT_DOME_SCALE = 1.05f;
+// Under water the thickened fog density is taken at a tenth.
+const float UNDERWATER_FOG_SHARE = 0.1f;
+
 // A test that is false for NaN, as every test of the sky is.
 static bool IsNonZero(float value) { return value < 0.0f || value > 0.0f; }
 
@@ -43,7 +50,7 @@ static void RefreshSlots() {
             unsigned int now = (unsigned int)time(nullptr);
             if (!seeded || now != seed) {
                 srand(now);
-                angle = (float)rand() * 1.6763806e-07f;
+                angle = (float)rand() * RAND_TO_DEGREES;
                 seed = now;
                 seeded = true;
             }
@@ -84,7 +91,9 @@ static void ComputeFogDensity(float farClip) {
         float base = (farClip - 1000.0f) / 1000.0f;
         if (base < 0.01f) base = 0.01f;
         fogDensity = fogDensityDefault / base;
-        if (*UnderWaterness > 0.4f) fogDensity = (fogDensity * (1.0f + (*UnderWaterness - 0.4f) * 100.0f)) * 0.1f;
+        if (*UnderWaterness > UNDERWATER_FROM)
+            fogDensity = (fogDensity * (1.0f + (*UnderWaterness - UNDERWATER_FROM) * UNDERWATER_THICKENING)) *
+                         UNDERWATER_FOG_SHARE;
     } else {
         fogDensity = gameDefaultFogDensity;
     }
@@ -99,12 +108,12 @@ static void ComputeDomeScales(float farClip, float radius) {
     oldSkyboxScale.x = xy;
     oldSkyboxScale.y = xy;
     oldSkyboxScale.z = z;
-    newSkyboxScale.x = xy * 1.05f;
-    newSkyboxScale.y = xy * 1.05f;
-    newSkyboxScale.z = z * 1.05f;
-    starsSkyboxScale.x = (xy * 1.05f) * 1.05f;
-    starsSkyboxScale.y = (xy * 1.05f) * 1.05f;
-    starsSkyboxScale.z = (z * 1.05f) * 1.05f;
+    newSkyboxScale.x = xy * NEXT_DOME_SCALE;
+    newSkyboxScale.y = xy * NEXT_DOME_SCALE;
+    newSkyboxScale.z = z * NEXT_DOME_SCALE;
+    starsSkyboxScale.x = (xy * NEXT_DOME_SCALE) * NEXT_DOME_SCALE;
+    starsSkyboxScale.y = (xy * NEXT_DOME_SCALE) * NEXT_DOME_SCALE;
+    starsSkyboxScale.z = (z * NEXT_DOME_SCALE) * NEXT_DOME_SCALE;
 }
 
 static RwV3d CameraPosition() {
@@ -158,9 +167,9 @@ static void AdvanceRotations(const SkyFrameValues* frame) {
     // The constant parts are per frame; only wind and speed-up follow the time step.
     if (m_aCheatsActive[CHEAT_SKY_SPIN] != 0) {
         float t = (increaseRot * scale) * step;
-        oldSlot->rotation = oldSlot->rotation + (0.1f + t);
-        if (!frame->sameTexture) newSlot->rotation = newSlot->rotation + (0.07f + t);
-        starsSlot->rotation = starsSlot->rotation + (t + 0.005f);
+        oldSlot->rotation = oldSlot->rotation + (OLD_SKY_TURN + t);
+        if (!frame->sameTexture) newSlot->rotation = newSlot->rotation + (NEW_SKY_TURN + t);
+        starsSlot->rotation = starsSlot->rotation + (t + STARS_TURN);
     } else {
         float w = windStrengthAffectsRotation ? *Wind * windRotScale : 0.0f;
         float t = ((w + increaseRot) * scale) * step;

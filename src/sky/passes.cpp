@@ -1,5 +1,5 @@
 // The second half of each sky frame: the sky's render states, the stars and the two weather
-// passes of the one dome model, and the clouds hook that runs it beside the game's clouds.
+// passes of the one dome model.
 //
 // One model serves all 21 slots: each pass stores its texture and opacity into the dome's first
 // material, so nothing is restored between passes.
@@ -30,8 +30,9 @@ static void DrawPass(const SkyFrameValues* frame, const RwV3d* scale, float rota
 
     int alpha = TargetTruncateToInt(weight);
     // Linear fog cannot thicken under water, so the passes are thinned instead.
-    if (skyboxFogType <= 1 && *UnderWaterness > 0.4f)
-        alpha = TargetTruncateToInt((float)alpha / (1.0f + (*UnderWaterness - 0.4f) * 100.0f));
+    if (skyboxFogType <= 1 && *UnderWaterness > UNDERWATER_FROM)
+        alpha =
+            TargetTruncateToInt((float)alpha / (1.0f + (*UnderWaterness - UNDERWATER_FROM) * UNDERWATER_THICKENING));
 
     if (starsPass)
         SetFullAmbient();
@@ -66,11 +67,4 @@ void DrawSkyboxPasses(const SkyFrameValues* frame) {
     RwRenderStateSet(rwRENDERSTATEFOGDENSITY, &gameDefaultFogDensity);
     RwRenderStateSet(rwRENDERSTATEFOGTYPE, (void*)1);
     RwRenderStateSet(rwRENDERSTATEFOGENABLE, (void*)0);
-}
-
-void HookOf_RenderClouds() {
-    if (!skyboxDrawAfter) RenderSkybox();
-    RenderClouds();
-    // Read again: the setting decides after the game's clouds have been drawn.
-    if (skyboxDrawAfter) RenderSkybox();
 }

@@ -1,10 +1,20 @@
-// The 21 sky slots, one per weather type, and the walks over them.
+// The 21 sky slots, one per weather type: made once, and the walks over them.
 //
 // Slots showing the same texture pointer are one sky: marks and rotations spread to all of them,
 // and two slots without texture count as sharing (null equals null).
 #include "sky/sky.h"
 
 SkyboxSlot* aSkyboxes[SKYBOX_SLOT_COUNT];  // index = weather type; slot 20 also the stars
+
+void MakeSkyboxSlots() {
+    for (int i = 0; i < SKYBOX_SLOT_COUNT; i++) {
+        SkyboxSlot* slot = new SkyboxSlot;
+        slot->inUse = false;
+        slot->texture = nullptr;
+        slot->rotation = 0.0f;
+        aSkyboxes[i] = slot;
+    }
+}
 
 bool NoSunriseWeather(eWeatherType weather) {
     switch ((uint16_t)weather) {

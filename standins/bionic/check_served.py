@@ -11,7 +11,7 @@ usage: check_served.py ARTIFACT STANDIN...
 import os
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "artifact"))
 import check_artifact  # noqa: E402
 
 # Data, not code: the stack protector's canary, read by every protected function. glibc's

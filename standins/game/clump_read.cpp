@@ -16,6 +16,10 @@
 
 namespace {
 
+// The chunk types the reader knows. The dome tool (tools/dome/dome_writer.cpp) and the suites
+// (tests/support/rw_chunks.h) name them on their own, apart on purpose: the reader stands for the
+// game and the writer is a tool of its own, and the suites hold each of them to the file format,
+// so a slip in one list is not shared by the others.
 enum : uint32_t {
     kStruct = 0x01,
     kString = 0x02,

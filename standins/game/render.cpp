@@ -3,6 +3,7 @@
 // A draw records what was in force at that moment (world matrix, first material, lighting,
 // render states), because the module overwrites the shared material and the states between its
 // passes: only a record taken at the draw shows what each pass looked like.
+#include <stdio.h>
 #include <string.h>
 
 #include "engine.h"
@@ -78,7 +79,8 @@ void CVisibilityPlugins::RenderAtomicWithAlpha(RpAtomic* atomic, int alpha) {
         if (g && g->materials && g->numMaterials > 0 && g->materials[0]) {
             const RpMaterial* m = g->materials[0];
             d.texture = m->texture;
-            if (m->texture) strncpy(d.textureName, m->texture->name, sizeof d.textureName - 1);
+            // The name field holds at most 31 characters and need not end in a NUL.
+            if (m->texture) snprintf(d.textureName, sizeof d.textureName, "%.31s", m->texture->name);
             d.materialAlpha = m->color.alpha;
         }
     }

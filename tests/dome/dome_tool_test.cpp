@@ -12,15 +12,13 @@
 #include "dome_checks.h"
 #include "game/engine.h"
 #include "program_run.h"
+#include "refusals.h"
+#include "rw_chunks.h"
 #include "standin/gtasa.h"
 
 namespace {
 
-using programs::Entries;
-using programs::Exec;
-using programs::Result;
-using programs::Slurp;
-using programs::TempDir;
+using namespace programs;  // running the tree's programs as a user does
 
 Result RunDome(const std::vector<std::string>& args, const std::string& cwd) { return Exec(DOME_PROGRAM, args, cwd); }
 
@@ -29,7 +27,8 @@ const RpAtomic* ReadDome(const std::string& folder, const std::string& name) {
     gtasa_set_files_folder(folder.c_str());
     RwStream* stream = RwStreamOpen(rwSTREAMFILENAME, rwSTREAMREAD, name.c_str());
     if (!stream) return nullptr;
-    RpClump* clump = RwStreamFindChunk(stream, 0x10, nullptr, nullptr) ? RpClumpStreamRead(stream) : nullptr;
+    RpClump* clump =
+        RwStreamFindChunk(stream, rwchunks::kClump, nullptr, nullptr) ? RpClumpStreamRead(stream) : nullptr;
     RwStreamClose(stream, nullptr);
     return clump ? GetFirstAtomic(clump) : nullptr;
 }
@@ -49,14 +48,15 @@ TEST(DomeTool, DefaultsWriteTheSampleDome) {
     EXPECT_NE(r.out.find("centre (0, 0, 0), radius 1\n"), std::string::npos) << r.out;
 }
 
+// A case names what it sets; the rest is the unit hemisphere's, textured "skybox" once round.
 struct Shape {
     const char* what;
-    std::vector<std::string> args;
+    std::vector<std::string> args = {};  // none: the tool's defaults
     int vertices, triangles;
-    float lowest, highest;  // the vertices' z range
-    float radius;           // of the bounding sphere
-    float uMax;             // the seam's u: the texture's turns round
-    const char* texture;
+    float lowest = 0.0f, highest = 1.0f;  // the vertices' z range
+    float radius = 1.0f;                  // of the bounding sphere
+    float uMax = 1.0f;                    // the seam's u: the texture's turns round
+    const char* texture = "skybox";
 };
 void PrintTo(const Shape& s, std::ostream* os) { *os << s.what; }
 
@@ -114,59 +114,37 @@ TEST_P(DomeShapes, ReadBackAsChosen) {
 // Vertices (rings + 1) x (segments + 1); triangles two a quad, one where a ring is a pole.
 INSTANTIATE_TEST_SUITE_P(
     DomeTool, DomeShapes,
-    testing::Values(Shape{"the default hemisphere", {}, 25 * 49, 48 * 47, 0.0f, 1.0f, 1.0f, 1.0f, "skybox"},
+    testing::Values(Shape{.what = "the default hemisphere", .vertices = 25 * 49, .triangles = 48 * 47},
                     // The lower edge 30 degrees down: z = -sin 30.
-                    Shape{"down to 30 below",
-                          {"--segments", "12", "--rings", "6", "--below", "30"},
-                          7 * 13,
-                          12 * 11,
-                          -0.5f,
-                          1.0f,
-                          1.0f,
-                          1.0f,
-                          "skybox"},
-                    Shape{"a whole sphere",
-                          {"--segments", "16", "--rings", "8", "--below", "90"},
-                          9 * 17,
-                          16 * 14,
-                          -1.0f,
-                          1.0f,
-                          1.0f,
-                          1.0f,
-                          "skybox"},
-                    Shape{"flattened",
-                          {"--segments", "8", "--rings", "4", "--ratio", "0.5"},
-                          5 * 9,
-                          8 * 7,
-                          0.0f,
-                          0.5f,
-                          1.0f,
-                          1.0f,
-                          "skybox"},
+                    Shape{.what = "down to 30 below",
+                          .args = {"--segments", "12", "--rings", "6", "--below", "30"},
+                          .vertices = 7 * 13,
+                          .triangles = 12 * 11,
+                          .lowest = -0.5f},
+                    Shape{.what = "a whole sphere",
+                          .args = {"--segments", "16", "--rings", "8", "--below", "90"},
+                          .vertices = 9 * 17,
+                          .triangles = 16 * 14,
+                          .lowest = -1.0f},
+                    Shape{.what = "flattened",
+                          .args = {"--segments", "8", "--rings", "4", "--ratio", "0.5"},
+                          .vertices = 5 * 9,
+                          .triangles = 8 * 7,
+                          .highest = 0.5f},
                     // Twice as tall as wide, ten across: the top at 20 decides the sphere.
-                    Shape{"tall and large",
-                          {"--segments", "8", "--rings", "4", "--ratio", "2", "--radius", "10"},
-                          5 * 9,
-                          8 * 7,
-                          0.0f,
-                          20.0f,
-                          20.0f,
-                          1.0f,
-                          "skybox"},
-                    Shape{"three turns of its own texture",
-                          {"--segments", "8", "--rings", "4", "--wraps", "3", "--texture", "clouds_1"},
-                          5 * 9,
-                          8 * 7,
-                          0.0f,
-                          1.0f,
-                          1.0f,
-                          3.0f,
-                          "clouds_1"}),
-    [](const testing::TestParamInfo<Shape>& info) {
-        std::string n;
-        for (const char* p = info.param.what; *p; p++) n += isalnum((unsigned char)*p) ? *p : '_';
-        return n;
-    });
+                    Shape{.what = "tall and large",
+                          .args = {"--segments", "8", "--rings", "4", "--ratio", "2", "--radius", "10"},
+                          .vertices = 5 * 9,
+                          .triangles = 8 * 7,
+                          .highest = 20.0f,
+                          .radius = 20.0f},
+                    Shape{.what = "three turns of its own texture",
+                          .args = {"--segments", "8", "--rings", "4", "--wraps", "3", "--texture", "clouds_1"},
+                          .vertices = 5 * 9,
+                          .triangles = 8 * 7,
+                          .uMax = 3.0f,
+                          .texture = "clouds_1"}),
+    CaseName<Shape>);
 
 TEST(DomeTool, ReplacesAModelWholeAndKeepsItWhenRefused) {
     TempDir dir;
@@ -183,13 +161,6 @@ TEST(DomeTool, ReplacesAModelWholeAndKeepsItWhenRefused) {
     EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"skybox.dff"});
 }
 
-struct Refusal {
-    const char* what;
-    std::vector<std::string> args;
-    const char* message;  // part of the one error line
-};
-void PrintTo(const Refusal& r, std::ostream* os) { *os << r.what; }
-
 class DomeRefusals : public testing::TestWithParam<Refusal> {};
 
 TEST_P(DomeRefusals, IsOneLineAndNothingWritten) {
@@ -197,9 +168,7 @@ TEST_P(DomeRefusals, IsOneLineAndNothingWritten) {
     TempDir dir;
     dir.Write("sub/keep", "");
     Result r = RunDome(b.args, dir.path());
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    EXPECT_NE(r.err.find(b.message), std::string::npos) << r.err;
+    ExpectRefused(r, b);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"sub"});
     EXPECT_EQ(Entries(dir / "sub"), std::vector<std::string>{"keep"});
@@ -234,10 +203,6 @@ INSTANTIATE_TEST_SUITE_P(
                     Refusal{"rings past counting", {"--rings", "2147483647", "d.dff"}, "105226698752 vertices"},
                     Refusal{"folder missing", {"nowhere/d.dff"}, "cannot write into nowhere/"},
                     Refusal{"target a folder", {"sub"}, "sub is a folder"}),
-    [](const testing::TestParamInfo<Refusal>& info) {
-        std::string n;
-        for (const char* p = info.param.what; *p; p++) n += isalnum((unsigned char)*p) ? *p : '_';
-        return n;
-    });
+    CaseName<Refusal>);
 
 }  // namespace

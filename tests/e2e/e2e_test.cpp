@@ -3,7 +3,7 @@
 #include <math.h>
 #include <string.h>
 
-#include "alloc_count.h"
+#include "alloc_counter.h"
 #include "harness.h"
 #include "module_layouts.h"
 
@@ -119,17 +119,22 @@ TEST_F(E2eSky, ThousandFramesStayInRange) {
 }
 
 TEST_F(E2eSky, NothingAllocatedPerFrame) {
-    if (!AllocCountingAvailable()) GTEST_SKIP() << "the address sanitizer owns malloc: it cannot be counted here";
-    ASSERT_TRUE(CountAllocationsFrom("libCelestrova.so"));
+    if (!AllocCounterAvailable()) GTEST_SKIP() << "the address sanitizer owns malloc: it cannot be counted here";
+    ASSERT_TRUE(AllocCounterInit());
+    AllocCounterStart();
     Init();
-    EXPECT_GE(CountedAllocations(), 21) << "the count sees the module's slot records";
-    ASSERT_TRUE(CountAllocationsFrom("libCelestrova.so"));
+    AllocCounterStop();
+    EXPECT_GE(AllocCounterTake().module.allocations, 21) << "the count sees the module's slot records";
+    AllocCounterStart();
     for (int i = 0; i < 1000; i++) {
         SetGame(i);
         gtasa_run_frame();
     }
+    AllocCounterStop();
     EXPECT_GT(gtasa_event_count(), 1000) << "the frames ran";
-    EXPECT_EQ(0, CountedAllocations());
+    const AllocCounts frames = AllocCounterTake();
+    EXPECT_EQ(0, frames.module.allocations);
+    EXPECT_EQ(0, frames.module.releases);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ TEST_P(ClockFault, TheSessionDrawsAndRefreshedSlotsTakeTheSecondsAngle) {
 
     // Slot 5 has no texture and is never drawn: every frame refreshed it.
     srand(c.second);
-    float angle = static_cast<float>(rand()) * 1.6763806e-07f;
+    float angle = static_cast<float>(rand()) * kRandToDegrees;
     EXPECT_EQ(angle, (&h.Global<SkyboxSlot*>("aSkyboxes"))[5]->rotation);
 }
 

@@ -16,8 +16,10 @@
 #include "bits.h"
 #include "harness.h"
 #include "module_layouts.h"
+#include "rw_chunks.h"
 #include "sdk_calls.h"
 #include "session.h"
+#include "tunables.h"
 
 namespace {
 
@@ -47,13 +49,12 @@ int Count(int kind, const char* name) { return static_cast<int>(ModuleHarness::E
 // Where each chunk's header starts, where its payload starts, and where it ends, through the
 // whole tree of the clump.
 void ChunkBoundaries(const std::string& b, size_t at, size_t end, std::set<size_t>* out) {
-    static const std::set<uint32_t> kContainers = {0x03, 0x06, 0x07, 0x08, 0x0E, 0x0F, 0x10, 0x14, 0x1A};
     while (at + 12 <= end) {
         uint32_t type = Word(b, at), size = Word(b, at + 4);
         out->insert(at);
         out->insert(at + 12);
         if (size > end - at - 12) return;
-        if (kContainers.count(type)) ChunkBoundaries(b, at + 12, at + 12 + size, out);
+        if (rwchunks::IsContainer(type)) ChunkBoundaries(b, at + 12, at + 12 + size, out);
         at += 12 + size;
         out->insert(at);
     }
@@ -174,12 +175,13 @@ TEST(DatabaseFault, MissingDatabaseLeavesEverySlotUntexturedAndTheStarsBare) {
 
 // ---- The manifest ----
 
+// A case names what it sets; else the manifest is there, empty, and no slot gets a texture.
 struct ManifestFault {
     const char* name;
-    bool present;
-    std::string text;
-    std::vector<std::pair<int, std::string>> slots;  // slots that get a texture
-    bool onlyThese;  // no other slot gets one (else any other may get a texture of the database)
+    bool present = true;
+    std::string text = "";
+    std::vector<std::pair<int, std::string>> slots = {};  // slots that get a texture
+    bool onlyThese = true;  // no other slot gets one (else any other may get a texture of the database)
 };
 
 void PrintTo(const ManifestFault& f, std::ostream* os) { *os << f.name; }
@@ -187,17 +189,18 @@ void PrintTo(const ManifestFault& f, std::ostream* os) { *os << f.name; }
 const std::string kMegabyte(1 << 20, 'a');
 
 const ManifestFault kManifestFaults[] = {
-    {"Missing", false, "", {}, true},
-    {"Empty", true, "", {}, true},
-    {"BinaryGarbage", true, Garbage(64 * 1024, 0x2545F491u), {}, true},
-    {"BinaryGarbageInsideTheSection", true, "skytexs\n0, day\n" + Garbage(4096, 7u), {{0, "day"}}, false},
-    {"OneMegabyteLine", true, "skytexs\n" + kMegabyte + "\n8, rain\nend\n", {{8, "rain"}}, true},
-    {"OneMegabyteLastLineWithoutNewline",
-     true,
-     "skytexs\n20, stars\n" + std::string(1 << 20, '7'),
-     {{20, "stars"}},
-     true},
-    {"OneMegabyteName", true, "skytexs\n3, " + kMegabyte + "\n8, rain\nend\n", {{8, "rain"}}, true},
+    {.name = "Missing", .present = false},
+    {.name = "Empty"},
+    {.name = "BinaryGarbage", .text = Garbage(64 * 1024, 0x2545F491u)},
+    {.name = "BinaryGarbageInsideTheSection",
+     .text = "skytexs\n0, day\n" + Garbage(4096, 7u),
+     .slots = {{0, "day"}},
+     .onlyThese = false},
+    {.name = "OneMegabyteLine", .text = "skytexs\n" + kMegabyte + "\n8, rain\nend\n", .slots = {{8, "rain"}}},
+    {.name = "OneMegabyteLastLineWithoutNewline",
+     .text = "skytexs\n20, stars\n" + std::string(1 << 20, '7'),
+     .slots = {{20, "stars"}}},
+    {.name = "OneMegabyteName", .text = "skytexs\n3, " + kMegabyte + "\n8, rain\nend\n", .slots = {{8, "rain"}}},
 };
 
 class ManifestFaultTest : public ::testing::TestWithParam<ManifestFault> {};
@@ -236,31 +239,6 @@ INSTANTIATE_TEST_SUITE_P(Faults, ManifestFaultTest, ::testing::ValuesIn(kManifes
 
 // ---- The settings file ----
 
-// The module's tunables and their built-in values.
-struct Tunable {
-    const char* global;
-    float value;  // bools and the fog type as their numbers
-    enum { kFloat, kInt, kBool } kind;
-};
-const Tunable kTunables[] = {
-    {"skyboxDrawAfter", 1, Tunable::kBool},           {"skyboxFogType", 2, Tunable::kInt},
-    {"fogDensityDefault", 0.0012f, Tunable::kFloat},  {"cloudsRotationSpeed", 0.002f, Tunable::kFloat},
-    {"starsRotationSpeed", 0.0002f, Tunable::kFloat}, {"skyboxSizeXY", 0.4f, Tunable::kFloat},
-    {"skyboxSizeZ", 0.4f, Tunable::kFloat},           {"cloudsMultBrightness", 0.4f, Tunable::kFloat},
-    {"cloudsNightDarkLimit", 0.8f, Tunable::kFloat},  {"cloudsMinBrightness", 0.05f, Tunable::kFloat},
-    {"cloudsMultSunrise", 2.5f, Tunable::kFloat},     {"cloudsCityOrange", 1.0f, Tunable::kFloat},
-    {"starsCityAlphaRemove", 0.8f, Tunable::kFloat},  {"windStrengthAffectsRotation", 1, Tunable::kBool},
-    {"windRotScale", 0.006f, Tunable::kFloat},
-};
-
-float TunableValue(ModuleHarness& h, const Tunable& t) {
-    switch (t.kind) {
-    case Tunable::kBool: return h.Global<bool>(t.global) ? 1.0f : 0.0f;
-    case Tunable::kInt: return static_cast<float>(h.Global<int32_t>(t.global));
-    default: return h.Global<float>(t.global);
-    }
-}
-
 TEST(SettingsFault, TenThousandKeysAroundTheModulesOwn) {
     ModuleHarness h;
     faults::WriteSky(h);
@@ -293,7 +271,7 @@ TEST(SettingsFault, BinaryGarbageKeepsEveryBuiltInValue) {
     h.WriteSettings(Garbage(64 * 1024, 0x9E3779B9u));
     ASSERT_TRUE(h.LoadAll());
 
-    for (const Tunable& t : kTunables) EXPECT_EQ(TunableValue(h, t), t.value) << t.global;
+    for (const Tunable& t : kTunables) EXPECT_EQ(TunableValue(h, t), t.builtIn) << t.global;
     EXPECT_EQ(h.CallCount("WriteBranch") + h.CallCount("WriteReturn"), 0);
     EXPECT_EQ(h.CallCount("WriteValue"), 19) << "every key written with its default";
     EXPECT_NE(h.ReadSettings().find("SkyboxFogType = 2\n"), std::string::npos);

@@ -58,22 +58,22 @@ protected:
 
 struct VersionCase {
     const char* text;
-    uint16_t major, minor, revision, build;
+    uint16_t parts[4];  // major, minor, revision, build
 };
 
 // In zeroed storage, as the module's own record lies.
 const VersionCase versionCases[] = {
-    {"0.3", 0, 3, 0, 0},
-    {"1.2.3.4", 1, 2, 3, 4},
-    {"1.2.3", 1, 2, 3, 0},
-    {"1.2.x", 1, 2, 0, 0},
-    {"7", 7, 0, 0, 0},
-    {"abc", 0, 0, 0, 0},
-    {"", 0, 0, 0, 0},
-    {"65535.65535.65535.65535", 65535, 65535, 65535, 65535},
-    {"70000", 70000 & 0xFFFF, 0, 0, 0},  // atoi's value cut to its low 16 bits
-    {"2.", 2, 0, 0, 0},
-    {"3.4.5.6.7", 3, 4, 5, 6},
+    {"0.3", {0, 3, 0, 0}},
+    {"1.2.3.4", {1, 2, 3, 4}},
+    {"1.2.3", {1, 2, 3, 0}},
+    {"1.2.x", {1, 2, 0, 0}},
+    {"7", {7, 0, 0, 0}},
+    {"abc", {0, 0, 0, 0}},
+    {"", {0, 0, 0, 0}},
+    {"65535.65535.65535.65535", {65535, 65535, 65535, 65535}},
+    {"70000", {70000 & 0xFFFF, 0, 0, 0}},  // atoi's value cut to its low 16 bits
+    {"2.", {2, 0, 0, 0}},
+    {"3.4.5.6.7", {3, 4, 5, 6}},
 };
 
 TEST_F(IdentityTest, VersionTextsGiveTheirNumbers) {
@@ -81,10 +81,10 @@ TEST_F(IdentityTest, VersionTextsGiveTheirNumbers) {
         SCOPED_TRACE(c.text);
         RecordView r = Make("id", "name", c.text, "author");
         EXPECT_EQ(r.Version(), c.text);
-        EXPECT_EQ(r.Major(), c.major);
-        EXPECT_EQ(r.Minor(), c.minor);
-        EXPECT_EQ(r.Revision(), c.revision);
-        EXPECT_EQ(r.Build(), c.build);
+        EXPECT_EQ(r.Major(), c.parts[0]);
+        EXPECT_EQ(r.Minor(), c.parts[1]);
+        EXPECT_EQ(r.Revision(), c.parts[2]);
+        EXPECT_EQ(r.Build(), c.parts[3]);
     }
 }
 

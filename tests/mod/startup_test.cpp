@@ -118,9 +118,11 @@ TEST_F(StartupTest, OnModPreLoadInstallsTheThreeHooksLastInTableOrder) {
     }
     auto load = h.Calls("OnModLoad");
     ASSERT_EQ(load.size(), 1u);
-    for (const QrvCall* c : ModuleHarness::Calls())
-        if (c->seq > hooks[2]->seq)
+    for (const QrvCall* c : ModuleHarness::Calls()) {
+        if (c->seq > hooks[2]->seq) {
             EXPECT_GE(c->seq, load[0]->seq) << c->op << ": the third hook is OnModPreLoad's last call";
+        }
+    }
 }
 
 TEST_F(StartupTest, TheTagIsCelestrovaBeforeTheFirstLookup) {

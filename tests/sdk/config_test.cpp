@@ -252,14 +252,15 @@ struct KeyBind {
 };
 
 const KeyBind kBinds[] = {
-    {"S", [](Config* c) { return sdk::BindString(c, "S", "12.5 text", "T"); }},
-    {"I", [](Config* c) { return sdk::BindInt(c, "I", -4, "T"); }},
-    {"F", [](Config* c) { return sdk::BindFloat(c, "F", 2.75f, "T"); }},
-    {"B", [](Config* c) { return sdk::BindBool(c, "B", true, "T"); }},
-    {"C",
-     [](Config* c) {
-         return sdk::BindColor(c, "C", rgba_t{200, 100, 50, 25}, "T");
-     }},
+    {.key = "S", .bind = [](Config* c) { return sdk::BindString(c, "S", "12.5 text", "T"); }},
+    {.key = "I", .bind = [](Config* c) { return sdk::BindInt(c, "I", -4, "T"); }},
+    {.key = "F", .bind = [](Config* c) { return sdk::BindFloat(c, "F", 2.75f, "T"); }},
+    {.key = "B", .bind = [](Config* c) { return sdk::BindBool(c, "B", true, "T"); }},
+    {.key = "C",
+     .bind =
+         [](Config* c) {
+             return sdk::BindColor(c, "C", rgba_t{200, 100, 50, 25}, "T");
+         }},
 };
 
 // What an entry holds after its bind, in the order of kBinds.
@@ -280,8 +281,12 @@ ConfigEntry* BindWriting(Config* cfg, const KeyBind& b, const char* text) {
 
 TEST_F(ConfigTest, BindOfAMissingKeyWritesItsDefaultAndSaves) {
     const Held held[] = {
-        {"12.5 text", 12, 12.5f},       {"-4", -4, -4.0f}, {"2.750000", 2, 2.75f}, {"1", 1, 1.0f},
-        {"200 100 50 25", 200, 200.0f},  // a colour is kept as text: intValue is atoi's, the red
+        {.text = "12.5 text", .intValue = 12, .floatValue = 12.5f},
+        {.text = "-4", .intValue = -4, .floatValue = -4.0f},
+        {.text = "2.750000", .intValue = 2, .floatValue = 2.75f},
+        {.text = "1", .intValue = 1, .floatValue = 1.0f},
+        // The colour is kept as text: intValue is what atoi makes of it, the red component.
+        {.text = "200 100 50 25", .intValue = 200, .floatValue = 200.0f},
     };
     Start();
     for (size_t i = 0; i < 5; i++) {
@@ -305,7 +310,11 @@ TEST_F(ConfigTest, BindOfAMissingKeyWritesItsDefaultAndSaves) {
 // that text back: nothing is saved.
 TEST_F(ConfigTest, BindOfAPresentKeyTakesTheFilesValueForEveryKind) {
     const Held held[] = {
-        {"7 words", 7, 7.0f}, {"12", 12, 12.0f}, {"0.5", 0, 0.5f}, {"0", 0, 0.0f}, {"10 20 30 40", 10, 10.0f},
+        {.text = "7 words", .intValue = 7, .floatValue = 7.0f},
+        {.text = "12", .intValue = 12, .floatValue = 12.0f},
+        {.text = "0.5", .intValue = 0, .floatValue = 0.5f},
+        {.text = "0", .intValue = 0, .floatValue = 0.0f},
+        {.text = "10 20 30 40", .intValue = 10, .floatValue = 10.0f},
     };
     const std::string file = "[T]\nS = 7 words\nI = 12\nF = 0.5\nB = 0\nC = 10 20 30 40\n";
     Start(file);

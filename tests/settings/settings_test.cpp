@@ -13,37 +13,9 @@
 #include "bits.h"
 #include "harness.h"
 #include "sdk_calls.h"
+#include "tunables.h"
 
 namespace {
-
-enum Kind { BOOL, INT, FLOAT };
-
-struct Tunable {
-    const char* key;  // in section "Skybox"
-    const char* global;
-    Kind kind;
-    float builtIn;  // as a float literal of the module's type: compared bit for bit
-    const char* defaultText;
-};
-
-// In the order OnModLoad reads them.
-const Tunable tunables[15] = {
-    {"SkyboxDrawAfter", "skyboxDrawAfter", BOOL, 1, "1"},
-    {"SkyboxFogType", "skyboxFogType", INT, 2, "2"},
-    {"SkyboxFogDistance", "fogDensityDefault", FLOAT, 0.0012f, "0.001200"},
-    {"CloudsRotationSpeed", "cloudsRotationSpeed", FLOAT, 0.002f, "0.002000"},
-    {"StarsRotationSpeed", "starsRotationSpeed", FLOAT, 0.0002f, "0.000200"},
-    {"SkyboxSizeXY", "skyboxSizeXY", FLOAT, 0.4f, "0.400000"},
-    {"SkyboxSizeZ", "skyboxSizeZ", FLOAT, 0.4f, "0.400000"},
-    {"CloudsMultBrightness", "cloudsMultBrightness", FLOAT, 0.4f, "0.400000"},
-    {"CloudsNightDarkLimit", "cloudsNightDarkLimit", FLOAT, 0.8f, "0.800000"},
-    {"CloudsMinBrightness", "cloudsMinBrightness", FLOAT, 0.05f, "0.050000"},
-    {"CloudsMultSunrise", "cloudsMultSunrise", FLOAT, 2.5f, "2.500000"},
-    {"CloudsCityOrange", "cloudsCityOrange", FLOAT, 1.0f, "1.000000"},
-    {"StarsCityAlphaRemove", "starsCityAlphaRemove", FLOAT, 0.8f, "0.800000"},
-    {"WindAffectsRotationSpeed", "windStrengthAffectsRotation", BOOL, 1, "1"},
-    {"WindRotationScale", "windRotScale", FLOAT, 0.006f, "0.006000"},
-};
 
 const char* const tweakKeys[4] = {"NoLowClouds", "NoHorizonClouds", "NoVolumetricClouds", "NoVanillaStars"};
 const char kVolumetric[] = "_ZN7CClouds22VolumetricCloudsRenderEv";
@@ -58,20 +30,12 @@ std::string Fixture(const char* name) {
 
 class SettingsTest : public ::testing::Test {
 protected:
-    // The tunable's value, as the float the test compares.
-    float Value(const Tunable& t) {
-        switch (t.kind) {
-        case BOOL: return h.Global<bool>(t.global) ? 1.0f : 0.0f;
-        case INT: return static_cast<float>(h.Global<int32_t>(t.global));
-        default: return h.Global<float>(t.global);
-        }
-    }
     void ExpectBuiltInDefaults() {
-        for (const Tunable& t : tunables) {
+        for (const Tunable& t : kTunables) {
             SCOPED_TRACE(t.global);
-            if (t.kind == BOOL) {
+            if (t.kind == TunableKind::kBool) {
                 EXPECT_EQ(h.Global<uint8_t>(t.global), 1);  // one byte, 1 for on
-            } else if (t.kind == INT) {
+            } else if (t.kind == TunableKind::kInt) {
                 EXPECT_EQ(h.Global<int32_t>(t.global), 2);
             } else {
                 EXPECT_EQ(Bits(h.Global<float>(t.global)), Bits(t.builtIn));
@@ -93,7 +57,7 @@ protected:
     static std::vector<std::string> AllKeys() {
         std::vector<std::string> keys;
         for (const char* k : tweakKeys) keys.push_back(std::string("Game tweaks/") + k);
-        for (const Tunable& t : tunables) keys.push_back(std::string("Skybox/") + t.key);
+        for (const Tunable& t : kTunables) keys.push_back(std::string("Skybox/") + t.key);
         return keys;
     }
 
@@ -106,7 +70,7 @@ TEST_F(SettingsTest, FirstStartWritesEveryDefaultInTableOrder) {
     EXPECT_EQ(Reads(), AllKeys());
     std::vector<std::string> expected;
     for (const char* k : tweakKeys) expected.push_back(std::string("Game tweaks/") + k + "=0");
-    for (const Tunable& t : tunables) expected.push_back(std::string("Skybox/") + t.key + "=" + t.defaultText);
+    for (const Tunable& t : kTunables) expected.push_back(std::string("Skybox/") + t.key + "=" + t.defaultText);
     EXPECT_EQ(sdk::Writes(), expected);
 
     // Each missing key is saved before the next one is read.
@@ -140,8 +104,8 @@ TEST_F(SettingsTest, EveryKeySetIsUsedExactlyAsRead) {
     ASSERT_TRUE(h.LoadAll());
 
     for (int i = 0; i < 15; ++i) {
-        SCOPED_TRACE(tunables[i].global);
-        EXPECT_EQ(Bits(Value(tunables[i])), Bits(expected[i]));
+        SCOPED_TRACE(kTunables[i].global);
+        EXPECT_EQ(Bits(TunableValue(h, kTunables[i])), Bits(expected[i]));
     }
     EXPECT_EQ(Bits(h.Global<float>("gameDefaultFogDensity")), Bits(1.0f));
     EXPECT_EQ(Reads(), AllKeys());
@@ -168,7 +132,7 @@ TEST_F(SettingsTest, AValueThatIsNoNumberReadsAsZeroAndNothingIsWritten) {
     // Every key present, so that any write would be the module's.
     std::string file =
         "[Game tweaks]\nNoLowClouds = abc\nNoHorizonClouds = 0\nNoVolumetricClouds = 0\nNoVanillaStars = 0\n[Skybox]\n";
-    for (const Tunable& t : tunables) {
+    for (const Tunable& t : kTunables) {
         bool abc = strcmp(t.key, "SkyboxFogType") == 0 || strcmp(t.key, "SkyboxSizeXY") == 0 ||
                    strcmp(t.key, "SkyboxDrawAfter") == 0;
         file += std::string(t.key) + " = " + (abc ? "abc" : t.defaultText) + "\n";

@@ -49,12 +49,13 @@ Image Filled(int w, int h, Rgb c) {
     return image;
 }
 
+// A case names what it sets; the rest is an opaque orange texel, full ambient, a dark blue behind.
 struct BlendCase {
     const char* what;
-    uint8_t texel[4];
+    uint8_t texel[4] = {200, 100, 50, 255};
     float alpha;
-    float ambient;
-    Rgb background;
+    float ambient = 1.0f;
+    Rgb background = {20, 40, 60};
     int expected[3];
 };
 void PrintTo(const BlendCase& c, std::ostream* os) { *os << c.what; }
@@ -84,13 +85,24 @@ INSTANTIATE_TEST_SUITE_P(
     Raster, BlendTest,
     testing::Values(
         // 20 + (200 - 20) * 127 / 255 = 109.6; 40 + 60 * 127 / 255 = 69.9; 60 - 10 * 127 / 255 = 55.0
-        BlendCase{"alpha 127", {200, 100, 50, 255}, 127.0f, 1.0f, {20, 40, 60}, {110, 70, 55}},
-        BlendCase{"alpha 255 covers", {200, 100, 50, 255}, 255.0f, 1.0f, {20, 40, 60}, {200, 100, 50}},
-        BlendCase{"alpha 0 leaves the background", {200, 100, 50, 255}, 0.0f, 1.0f, {20, 40, 60}, {20, 40, 60}},
-        BlendCase{"texel alpha 127 at full pass alpha", {200, 100, 50, 127}, 255.0f, 1.0f, {20, 40, 60}, {110, 70, 55}},
-        BlendCase{"texel and pass alpha multiply", {255, 255, 255, 127}, 127.0f, 1.0f, {0, 0, 0}, {63, 63, 63}},
-        BlendCase{"ambient halves the texel", {200, 100, 50, 255}, 255.0f, 0.5f, {20, 40, 60}, {100, 50, 25}},
-        BlendCase{"ambient above 1 saturates", {200, 100, 50, 255}, 255.0f, 2.0f, {0, 0, 0}, {255, 200, 100}}));
+        BlendCase{.what = "alpha 127", .alpha = 127.0f, .expected = {110, 70, 55}},
+        BlendCase{.what = "alpha 255 covers", .alpha = 255.0f, .expected = {200, 100, 50}},
+        BlendCase{.what = "alpha 0 leaves the background", .alpha = 0.0f, .expected = {20, 40, 60}},
+        BlendCase{.what = "texel alpha 127 at full pass alpha",
+                  .texel = {200, 100, 50, 127},
+                  .alpha = 255.0f,
+                  .expected = {110, 70, 55}},
+        BlendCase{.what = "texel and pass alpha multiply",
+                  .texel = {255, 255, 255, 127},
+                  .alpha = 127.0f,
+                  .background = {0, 0, 0},
+                  .expected = {63, 63, 63}},
+        BlendCase{.what = "ambient halves the texel", .alpha = 255.0f, .ambient = 0.5f, .expected = {100, 50, 25}},
+        BlendCase{.what = "ambient above 1 saturates",
+                  .alpha = 255.0f,
+                  .ambient = 2.0f,
+                  .background = {0, 0, 0},
+                  .expected = {255, 200, 100}}));
 
 TEST(Raster, ExponentialFogBlendsTowardsTheFogColourByDistance) {
     // At the centre the wall lies exactly `distance` away: 1 - exp(-1 * 100 / 100) = 0.632 of fog.

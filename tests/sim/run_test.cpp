@@ -17,18 +17,15 @@
 #include "dome_writer.h"
 #include "files.h"
 #include "program_run.h"
+#include "refusals.h"
 #include "rw_chunks.h"
 
 namespace {
 
 const std::string kAssets = std::string(CELESTROVA_SOURCE_DIR) + "/assets";
 
-using programs::Entries;
-using programs::Exec;
-using programs::Result;
-using programs::Slurp;
-using programs::TempDir;
-using rwchunks::Bytes;
+using namespace programs;  // running the tree's programs as a user does
+using namespace rwchunks;  // the chunk types and paths of the model files the suites break
 
 Result RunSim(const std::vector<std::string>& args, const std::string& cwd, const std::vector<std::string>& env = {}) {
     return Exec(SIM_PROGRAM, args, cwd, env);
@@ -75,8 +72,12 @@ void ExpectPng(const std::string& path, int w, int h) {
     std::vector<uint8_t> rgba;
     int pw = 0, ph = 0;
     ASSERT_TRUE(sim::ReadPng(path, &rgba, &pw, &ph)) << path << " does not decode";
-    if (w > 0) EXPECT_EQ(pw, w) << path;
-    if (h > 0) EXPECT_EQ(ph, h) << path;
+    if (w > 0) {
+        EXPECT_EQ(pw, w) << path;
+    }
+    if (h > 0) {
+        EXPECT_EQ(ph, h) << path;
+    }
 }
 
 // An animated WebP as libwebp's animation decoder reads it: canvas, loop count, frames and each
@@ -317,9 +318,11 @@ TEST(SimRun, CalendarTimeIsTheClockTheModuleSees) {
     EXPECT_EQ(Slurp(dir / "again/trace.csv"), Slurp(dir / "o1000000000/trace.csv"));
 }
 
-// An hour at 30 frames a game minute, with a preview at 00:30: frame 900, timelapse picture 6.
-const std::vector<std::string> kHour = {"--frames", "1800",    "--preview-times", "00:30",
-                                        "--size",   "480x270", "--out",           "o"};
+// An hour at 2 frames a game minute, with a preview at 00:30: frame 60, timelapse picture 6. The
+// pictures follow the game's time, not its frames, and any size within 480x270 is the
+// timelapse's own, so a small one shows the same.
+const std::vector<std::string> kHour = {"--fps", "2",      "--frames", "120",   "--preview-times",
+                                        "00:30", "--size", "160x90",   "--out", "o"};
 
 TEST(SimRun, TimelapsePictureIsThePreviewOfItsClockTime) {
     TempDir dir;
@@ -327,7 +330,7 @@ TEST(SimRun, TimelapsePictureIsThePreviewOfItsClockTime) {
     args.insert(args.end(), {"--timelapse-quality", "lossless"});
     Result r = RunSim(args, dir.path());
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("o/timelapse.webp (12 pictures of 480x270, 12 a game hour, lossless)"), std::string::npos)
+    EXPECT_NE(r.out.find("o/timelapse.webp (12 pictures of 160x90, 12 a game hour, lossless)"), std::string::npos)
         << r.out;
     Animation six = ReadAnimation(dir, dir / "o/timelapse.webp", 6);
     ASSERT_TRUE(six.ok) << six.report;
@@ -341,38 +344,66 @@ TEST(SimRun, TimelapsePictureIsThePreviewOfItsClockTime) {
     EXPECT_FALSE(five.rgba == preview) << "picture 5 is 00:25";
 
     // Lossy, the default: the same picture within the encoder's loss. Six hours of the sample day,
-    // through sunrise and captions of every length, to 05:50: picture 70. (Pictures encoded as
-    // changes to the ones before carried their losses on: 29 dB there, 4.5 off on average.)
+    // through sunrise and captions of every length, to 05:50: picture 35 of a picture every 10
+    // game minutes, at the timelapse's full size (the encoder's loss depends on it), after 35
+    // encoded as changes to the ones before. (Pictures encoded so carried their losses on: 29 dB
+    // there, 4.5 off on average.) Five frames a game minute: the same day from a sixth of the frames.
     TempDir lossy;
-    r = RunSim({"--hours", "6", "--preview-times", "05:50", "--size", "480x270", "--out", "o"}, lossy.path());
+    r = RunSim({"--hours", "6", "--fps", "5", "--timelapse-rate", "6", "--preview-times", "05:50", "--size", "480x270",
+                "--out", "o"},
+               lossy.path());
     ASSERT_EQ(r.status, 0) << r.err;
-    Animation seventy = ReadAnimation(lossy, lossy / "o/timelapse.webp", 70);
-    ASSERT_TRUE(seventy.ok) << seventy.report;
-    EXPECT_EQ(seventy.frames, 72);
+    Animation at0550 = ReadAnimation(lossy, lossy / "o/timelapse.webp", 35);
+    ASSERT_TRUE(at0550.ok) << at0550.report;
+    EXPECT_EQ(at0550.frames, 36);
     double mean = 0.0, psnr = 0.0;
-    Difference(seventy.rgba, PngPixels(lossy / "o/preview-0550.png"), &mean, &psnr);
+    Difference(at0550.rgba, PngPixels(lossy / "o/preview-0550.png"), &mean, &psnr);
     EXPECT_LE(mean, 2.5);
     EXPECT_GE(psnr, 36.0);
 }
 
 TEST(SimRun, TimelapseRateAndSizeFollowTheOptions) {
-    // Runs of an hour (1800 frames at 30 a game minute) unless a case says otherwise.
+    // Runs of an hour (120 frames at 2 a game minute: the pictures follow the game's time, not its
+    // frames) unless a case says otherwise. The rates are shown on small pictures: one a game
+    // minute for half an hour, and a fourth picture for 3 hours and a frame. The sizes on two
+    // pictures each: within 480x270 as it is, else shrunk to fit, by its width or its height
+    // (sizes a little over, as the contact sheet is drawn at two fifths of the size too).
     const struct {
         std::vector<std::string> args;
-        int frames, width, height;
-        int lastEnd;  // ms: the run's game hours, a second each
+        int frames;
+        int width = 480, height = 270;
+        int lastEnd = 1000;  // ms: the run's game hours, a second each
     } cases[] = {
-        {{"--timelapse-rate", "4", "--frames", "1800"}, 4, 480, 270, 1000},
-        {{"--timelapse-rate", "60", "--frames", "900"}, 30, 480, 270, 500},  // one a game minute for half an hour
-        {{"--timelapse-rate", "1", "--frames", "5401"}, 4, 480, 270, 4000},  // 3 hours and a frame: a fourth picture
-        {{"--size", "320x240", "--frames", "1800"}, 12, 320, 240, 1000},     // within 480x270: as it is
-        {{"--size", "1280x480", "--frames", "1800"}, 12, 480, 180, 1000},    // shrunk to 480 wide
-        {{"--size", "300x600", "--frames", "1800"}, 12, 135, 270, 1000},     // shrunk to 270 high
+        {.args = {"--timelapse-rate", "4", "--frames", "120", "--size", "64x36"},
+         .frames = 4,
+         .width = 64,
+         .height = 36},
+        // one a game minute for half an hour
+        {.args = {"--timelapse-rate", "60", "--frames", "60", "--size", "64x36"},
+         .frames = 30,
+         .width = 64,
+         .height = 36,
+         .lastEnd = 500},
+        // 3 hours and a frame: a fourth picture
+        {.args = {"--timelapse-rate", "1", "--frames", "361", "--size", "64x36"},
+         .frames = 4,
+         .width = 64,
+         .height = 36,
+         .lastEnd = 4000},
+        // within 480x270: as it is
+        {.args = {"--size", "200x150", "--frames", "120", "--timelapse-rate", "2"},
+         .frames = 2,
+         .width = 200,
+         .height = 150},
+        // shrunk to 480 wide
+        {.args = {"--size", "640x240", "--frames", "120", "--timelapse-rate", "2"}, .frames = 2, .height = 180},
+        // shrunk to 270 high
+        {.args = {"--size", "150x300", "--frames", "120", "--timelapse-rate", "2"}, .frames = 2, .width = 135},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[3]);
         TempDir dir;
-        std::vector<std::string> args = {"--preview-times", "none", "--out", "o"};
+        std::vector<std::string> args = {"--fps", "2", "--preview-times", "none", "--out", "o"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         Result r = RunSim(args, dir.path());
         ASSERT_EQ(r.status, 0) << r.err;
@@ -421,17 +452,10 @@ TEST(SimRun, HelpListsTheOptions) {
 
 // ---- Bad input: one error line, a non-zero exit, nothing under the output names ----
 
-struct BadInput {
-    const char* what;
-    std::vector<std::string> args;
-    const char* message;  // part of the one error line
-};
-void PrintTo(const BadInput& b, std::ostream* os) { *os << b.what; }
-
-class SimBadInput : public testing::TestWithParam<BadInput> {};
+class SimBadInput : public testing::TestWithParam<Refusal> {};
 
 TEST_P(SimBadInput, IsOneErrorLineAndNoOutput) {
-    const BadInput& b = GetParam();
+    const Refusal& b = GetParam();
     TempDir dir;
     dir.Write("bad.scn", "0:00 weather 1 1\n\n0:10 wheather 1 2\n");
     dir.Write("late.scn", "1:00 wind 1\n0:30 wind 2\n");
@@ -447,53 +471,47 @@ TEST_P(SimBadInput, IsOneErrorLineAndNoOutput) {
     }
     args.insert(args.end(), {"--frames", "60"});
     Result r = RunSim(args, dir.path());
-    EXPECT_EQ(r.status, 2) << b.what;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << b.what << ":\n" << r.err;
-    EXPECT_NE(r.err.find(b.message), std::string::npos) << b.what << ":\n" << r.err;
+    ExpectRefused(r, b);
     EXPECT_EQ(Entries(dir / "o"), std::vector<std::string>()) << b.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     SimRun, SimBadInput,
     testing::Values(
-        BadInput{"missing files folder", {"--files", "nowhere"}, "cannot read the files folder nowhere"},
-        BadInput{"files folder without texdb", {"--files", "."}, "has no readable texdb/celestrova/"},
-        BadInput{"manifest not a file", {"--files", "nomanifest"}, "cannot read the manifest"},
-        BadInput{"missing dome", {"--files", "nodome"}, "cannot read the dome model"},
-        BadInput{"missing dome option", {"--dome", "none.dff"}, "cannot read the dome model none.dff"},
-        BadInput{"missing dome to check", {"--check", "--dome", "none.dff"}, "cannot read the dome model none.dff"},
-        BadInput{"dome not a model", {"--dome", "afile"}, "the module could not take a dome from afile"},
-        BadInput{"missing settings folder", {"--settings", "nowhere"}, "cannot read the settings folder nowhere"},
-        BadInput{"missing scenario", {"--scenario", "none.scn"}, "cannot read the scenario file none.scn"},
-        BadInput{"scenario line", {"--scenario", "bad.scn"}, "bad.scn:3: unknown event \"wheather\""},
-        BadInput{"scenario order", {"--scenario", "late.scn"}, "late.scn:2: this event comes before"},
-        BadInput{"output is a file", {"--out", "afile"}, "afile is not a folder"},
-        BadInput{"output under a file", {"--out", "afile/o"}, "cannot create the output folder afile/o"},
-        BadInput{"size", {"--size", "64"}, "--size must be WxH"},
-        BadInput{"preview time", {"--preview-times", "06:00,25:00"}, "bad clock time \"25:00\""},
-        BadInput{"fps", {"--fps", "0"}, "--fps"}, BadInput{"hours and frames", {"--hours", "1"}, "excludes"},
-        BadInput{"calendar time below 0", {"--calendar-time", "-1"}, "--calendar-time must be a whole number"},
-        BadInput{"calendar time not a number", {"--calendar-time", "noon"}, "--calendar-time must be a whole number"},
-        BadInput{"calendar time not whole", {"--calendar-time", "1.5"}, "--calendar-time must be a whole number"},
-        BadInput{"calendar time past 32 bits", {"--calendar-time", "2147483648"}, "from 0 to 2147483647"},
-        BadInput{"calendar time running past 32 bits",
-                 {"--calendar-time", "2147483647"},
-                 "the run's last frame would see 2147483648"},
-        BadInput{"no timelapse pictures", {"--timelapse-rate", "0"}, "--timelapse-rate"},
-        BadInput{"more timelapse pictures than game minutes", {"--timelapse-rate", "61"}, "--timelapse-rate"},
-        BadInput{"timelapse rate not a number", {"--timelapse-rate", "often"}, "--timelapse-rate"},
-        BadInput{
+        Refusal{"missing files folder", {"--files", "nowhere"}, "cannot read the files folder nowhere"},
+        Refusal{"files folder without texdb", {"--files", "."}, "has no readable texdb/celestrova/"},
+        Refusal{"manifest not a file", {"--files", "nomanifest"}, "cannot read the manifest"},
+        Refusal{"missing dome", {"--files", "nodome"}, "cannot read the dome model"},
+        Refusal{"missing dome option", {"--dome", "none.dff"}, "cannot read the dome model none.dff"},
+        Refusal{"missing dome to check", {"--check", "--dome", "none.dff"}, "cannot read the dome model none.dff"},
+        Refusal{"dome not a model", {"--dome", "afile"}, "the module could not take a dome from afile"},
+        Refusal{"missing settings folder", {"--settings", "nowhere"}, "cannot read the settings folder nowhere"},
+        Refusal{"missing scenario", {"--scenario", "none.scn"}, "cannot read the scenario file none.scn"},
+        Refusal{"scenario line", {"--scenario", "bad.scn"}, "bad.scn:3: unknown event \"wheather\""},
+        Refusal{"scenario order", {"--scenario", "late.scn"}, "late.scn:2: this event comes before"},
+        Refusal{"output is a file", {"--out", "afile"}, "afile is not a folder"},
+        Refusal{"output under a file", {"--out", "afile/o"}, "cannot create the output folder afile/o"},
+        Refusal{"size", {"--size", "64"}, "--size must be WxH"},
+        Refusal{"preview time", {"--preview-times", "06:00,25:00"}, "bad clock time \"25:00\""},
+        Refusal{"fps", {"--fps", "0"}, "--fps"}, Refusal{"hours and frames", {"--hours", "1"}, "excludes"},
+        Refusal{"calendar time below 0", {"--calendar-time", "-1"}, "--calendar-time must be a whole number"},
+        Refusal{"calendar time not a number", {"--calendar-time", "noon"}, "--calendar-time must be a whole number"},
+        Refusal{"calendar time not whole", {"--calendar-time", "1.5"}, "--calendar-time must be a whole number"},
+        Refusal{"calendar time past 32 bits", {"--calendar-time", "2147483648"}, "from 0 to 2147483647"},
+        Refusal{"calendar time running past 32 bits",
+                {"--calendar-time", "2147483647"},
+                "the run's last frame would see 2147483648"},
+        Refusal{"no timelapse pictures", {"--timelapse-rate", "0"}, "--timelapse-rate"},
+        Refusal{"more timelapse pictures than game minutes", {"--timelapse-rate", "61"}, "--timelapse-rate"},
+        Refusal{"timelapse rate not a number", {"--timelapse-rate", "often"}, "--timelapse-rate"},
+        Refusal{
             "timelapse quality 0", {"--timelapse-quality", "0"}, "--timelapse-quality must be 1 to 100 or lossless"},
-        BadInput{"timelapse quality 101", {"--timelapse-quality", "101"}, "--timelapse-quality must be 1 to 100"},
-        BadInput{"timelapse quality a word", {"--timelapse-quality", "best"}, "--timelapse-quality must be 1 to 100"},
-        BadInput{"timelapse rate and none", {"--no-timelapse", "--timelapse-rate", "4"}, "excludes"},
-        BadInput{"timelapse quality and none", {"--timelapse-quality", "50", "--no-timelapse"}, "excludes"},
-        BadInput{"unknown option", {"--colour"}, "--colour"}),
-    [](const testing::TestParamInfo<BadInput>& info) {
-        std::string n;
-        for (const char* p = info.param.what; *p; p++) n += isalnum((unsigned char)*p) ? *p : '_';
-        return n;
-    });
+        Refusal{"timelapse quality 101", {"--timelapse-quality", "101"}, "--timelapse-quality must be 1 to 100"},
+        Refusal{"timelapse quality a word", {"--timelapse-quality", "best"}, "--timelapse-quality must be 1 to 100"},
+        Refusal{"timelapse rate and none", {"--no-timelapse", "--timelapse-rate", "4"}, "excludes"},
+        Refusal{"timelapse quality and none", {"--timelapse-quality", "50", "--no-timelapse"}, "excludes"},
+        Refusal{"unknown option", {"--colour"}, "--colour"}),
+    CaseName<Refusal>);
 
 TEST(SimRun, AFailedChartLeavesNoChartAndNoTemporaryFile) {
     TempDir dir;
@@ -540,7 +558,7 @@ const size_t kRadiusInGeometry = 16 + 8 * 45 + 8 * 56 + 12;
 
 Bytes WithRadius(float radius) {
     Bytes b = SmallDome();
-    size_t geometry = rwchunks::ChunkPath(b, {0x10, 0x1A, 0x0F, 0x01}).back() + 12;
+    size_t geometry = Payload(b, {kClump, kGeometryList, kGeometry, kStruct});
     uint32_t bits;
     memcpy(&bits, &radius, 4);
     SetWord(b, geometry + kRadiusInGeometry, bits);
@@ -550,14 +568,14 @@ Bytes WithRadius(float radius) {
 // No triangles and no Bin Mesh; with `materials` false, no material either.
 Bytes Emptied(bool materials) {
     Bytes b = SmallDome();
-    const size_t geometry = rwchunks::ChunkPath(b, {0x10, 0x1A, 0x0F, 0x01}).back() + 12;
+    const size_t geometry = Payload(b, {kClump, kGeometryList, kGeometry, kStruct});
     SetWord(b, geometry + 4, 0);
-    rwchunks::Cut(&b, {0x10, 0x1A, 0x0F, 0x01}, 16 + 8 * 45, 8 * 56);
-    rwchunks::CutChunk(&b, {0x10, 0x1A, 0x0F, 0x03, 0x50E});
+    Cut(&b, {kClump, kGeometryList, kGeometry, kStruct}, 16 + 8 * 45, 8 * 56);
+    CutChunk(&b, {kClump, kGeometryList, kGeometry, kExtension, kBinMesh});
     if (!materials) {
-        SetWord(b, rwchunks::ChunkPath(b, {0x10, 0x1A, 0x0F, 0x08, 0x01}).back() + 12, 0);
-        rwchunks::Cut(&b, {0x10, 0x1A, 0x0F, 0x08, 0x01}, 4, 4);
-        rwchunks::CutChunk(&b, {0x10, 0x1A, 0x0F, 0x08, 0x07});
+        SetWord(b, Payload(b, {kClump, kGeometryList, kGeometry, kMaterialList, kStruct}), 0);
+        Cut(&b, {kClump, kGeometryList, kGeometry, kMaterialList, kStruct}, 4, 4);
+        CutChunk(&b, {kClump, kGeometryList, kGeometry, kMaterialList, kMaterial});
     }
     return b;
 }
@@ -587,7 +605,7 @@ std::vector<std::string> DomeFindings(const Result& r) {
 
 TEST(SimCheck, NamesEveryCauseOfNoSkyInTheDome) {
     Bytes otherChunk(12, 0);
-    SetWord(otherChunk, 0, 0x06);  // a lone texture chunk header
+    SetWord(otherChunk, 0, kTexture);  // a lone texture chunk header
     Bytes cut = SmallDome();
     cut.resize(cut.size() / 2);
     Bytes noAtomic = SmallDome();
@@ -608,7 +626,7 @@ TEST(SimCheck, NamesEveryCauseOfNoSkyInTheDome) {
         {"no material, radius 0",
          [] {
              Bytes b = Emptied(false);
-             SetWord(b, rwchunks::ChunkPath(b, {0x10, 0x1A, 0x0F, 0x01}).back() + 12 + 16 + 8 * 45 + 12, 0);
+             SetWord(b, Payload(b, {kClump, kGeometryList, kGeometry, kStruct}) + 16 + 8 * 45 + 12, 0);
              return b;
          }(),
          {"no first material", "radius is 0"}},
@@ -675,10 +693,10 @@ TEST(SimCheck, SaysWhatADrawableDomeHolds) {
          [] {
              // The last triangle's three indices cut from the one mesh, its counts made to fit.
              Bytes b = SmallDome();
-             size_t mesh = rwchunks::ChunkPath(b, {0x10, 0x1A, 0x0F, 0x03, 0x50E}).back() + 12;
+             size_t mesh = Payload(b, {kClump, kGeometryList, kGeometry, kExtension, kBinMesh});
              SetWord(b, mesh + 8, 3 * 55);
              SetWord(b, mesh + 12, 3 * 55);
-             rwchunks::Cut(&b, {0x10, 0x1A, 0x0F, 0x03, 0x50E}, 20 + 4 * 3 * 55, 12);
+             Cut(&b, {kClump, kGeometryList, kGeometry, kExtension, kBinMesh}, 20 + 4 * 3 * 55, 12);
              return b;
          }(),
          {"note: 1 atomic; 45 vertices, 56 triangles, bounding sphere radius 1 about (0, 0, 0)",
@@ -802,8 +820,10 @@ TEST(SimAssets, TheSampleIsWhatItsGeneratorWrites) {
 
 // ---- Installed ----
 
-// Installed into a prefix, then moved elsewhere, the simulator plays the sample day with no option:
-// everything it needs lies relative to its own executable, nothing in the build or source tree.
+// Installed into a prefix, then moved elsewhere, the simulator plays the sample day with nothing
+// but its length given: everything it needs lies relative to its own executable, nothing in the
+// build or source tree. The first game hour and a frame reach the first default preview (01:00);
+// the whole day, with every output, is the default run's test above.
 TEST(SimInstall, AMovedPrefixPlaysTheSampleDay) {
     TempDir dir;
     const std::string log = dir / "install.log";
@@ -833,12 +853,12 @@ TEST(SimInstall, AMovedPrefixPlaysTheSampleDay) {
     EXPECT_EQ(help.out.find(SIM_BUILD_DIR), std::string::npos) << help.out;
     EXPECT_EQ(help.out.find(CELESTROVA_SOURCE_DIR), std::string::npos) << help.out;
 
-    Result day = Exec(program, {}, dir / "work");
+    Result day = Exec(program, {"--frames", "1801"}, dir / "work");
     ASSERT_EQ(day.status, 0) << day.err;
-    EXPECT_EQ(day.out.find("celestrova-sim: frames 0 to 43199, clock 00:00:00 to 01:59:58 of day 2\n"), 0u) << day.out;
-    EXPECT_EQ(ReadCsv(dir / "work/out/sim/trace.csv").rows.size(), 24u * 60 * 30);
+    EXPECT_EQ(day.out.find("celestrova-sim: frames 0 to 1800, clock 00:00:00 to 01:00:00\n"), 0u) << day.out;
+    EXPECT_EQ(ReadCsv(dir / "work/out/sim/trace.csv").rows.size(), 60u * 30 + 1);
     ExpectPng(dir / "work/out/sim/chart.png", 1600, 1120);
-    ExpectPng(dir / "work/out/sim/preview-0550.png", 640, 360);
+    ExpectPng(dir / "work/out/sim/preview-0100.png", 640, 360);
     EXPECT_TRUE(sim::IsReadableFile(dir / "work/out/sim/timelapse.webp"));
     Result dome = Exec(prefix + "/bin/celestrova-dome", {"dome.dff"}, dir / "work");
     EXPECT_EQ(dome.status, 0) << dome.err;

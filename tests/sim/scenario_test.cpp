@@ -11,13 +11,14 @@ using sim::ScenarioEvent;
 
 namespace {
 
+// A line names what its event holds; the rest is 0 and off.
 struct GoodLine {
     const char* text;
     EventKind kind;
     long frameAt30;  // the frame at 30 frames per game minute
-    double value;
-    int type1, type2;
-    bool on, automatic;
+    double value = 0.0;
+    int type1 = 0, type2 = 0;
+    bool on = false, automatic = false;
 };
 void PrintTo(const GoodLine& g, std::ostream* os) { *os << g.text; }
 
@@ -42,30 +43,37 @@ TEST_P(ScenarioLine, ReadsAsItsEvent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scenario, ScenarioLine,
-    testing::Values(GoodLine{"0:00 clock 06:30", EventKind::Clock, 0, 390.0, 0, 0, false, false},
-                    GoodLine{"1:00 month 12", EventKind::Month, 1800, 0.0, 12, 0, false, false},
-                    GoodLine{"0:00:01 weather 4 8 0.25", EventKind::Weather, 1, 0.25, 4, 8, false,
-                             false},  // half a frame rounds up
-                    GoodLine{"f7 weather 21 65535", EventKind::Weather, 7, 0.0, 21, 65535, false, false},
-                    GoodLine{"0:10 interp 0.5   # trailing comment", EventKind::Interp, 300, 0.5, 0, 0, false, false},
-                    GoodLine{"0:10 forced none", EventKind::Forced, 300, 0.0, 0, 0, false, true},
-                    GoodLine{"0:10 forced 19", EventKind::Forced, 300, 0.0, 19, 0, false, false},
-                    GoodLine{"0:10 region desert", EventKind::Region, 300, 0.0, 4, 0, false, false},
-                    GoodLine{"0:10 region 7", EventKind::Region, 300, 0.0, 7, 0, false, false},
-                    GoodLine{"0:10 wind -1.5", EventKind::Wind, 300, -1.5, 0, 0, false, false},
-                    GoodLine{"0:10 underwater 0.5", EventKind::UnderWater, 300, 0.5, 0, 0, false, false},
-                    GoodLine{"0:10 farclip 900", EventKind::FarClip, 300, 900.0, 0, 0, false, false},
-                    GoodLine{"0:10 timestep auto", EventKind::TimeStep, 300, 0.0, 0, 0, false, true},
-                    GoodLine{"0:10 timestep 3", EventKind::TimeStep, 300, 3.0, 0, 0, false, false},
-                    GoodLine{"0:10 timescale 0.5", EventKind::TimeScale, 300, 0.5, 0, 0, false, false},
-                    GoodLine{"25:00 skip 4294967295", EventKind::Skip, 45000, 4294967295.0, 0, 0, false, false},
-                    GoodLine{"0:10 gate 160.5", EventKind::Gate, 300, 160.5, 0, 0, false, false},
-                    GoodLine{"0:10 cheat 19 on", EventKind::Cheat, 300, 0.0, 19, 0, true, false},
-                    GoodLine{"0:10 cheat 110 off", EventKind::Cheat, 300, 0.0, 110, 0, false, false},
-                    GoodLine{"0:10 extracolour on", EventKind::ExtraColour, 300, 0.0, 0, 0, true, false},
-                    GoodLine{"0:10 fade 9 600", EventKind::Fade, 300, 0.0, 9, 0, false, false},
-                    GoodLine{"0:10 fade 9 0:20", EventKind::Fade, 300, 0.0, 9, 0, true, false},
-                    GoodLine{"24:00 end", EventKind::End, 43200, 0.0, 0, 0, false, false}));
+    testing::Values(
+        GoodLine{.text = "0:00 clock 06:30", .kind = EventKind::Clock, .frameAt30 = 0, .value = 390.0},
+        GoodLine{.text = "1:00 month 12", .kind = EventKind::Month, .frameAt30 = 1800, .type1 = 12},
+        GoodLine{.text = "0:00:01 weather 4 8 0.25",
+                 .kind = EventKind::Weather,
+                 .frameAt30 = 1,
+                 .value = 0.25,
+                 .type1 = 4,
+                 .type2 = 8},  // half a frame rounds up
+        GoodLine{
+            .text = "f7 weather 21 65535", .kind = EventKind::Weather, .frameAt30 = 7, .type1 = 21, .type2 = 65535},
+        GoodLine{
+            .text = "0:10 interp 0.5   # trailing comment", .kind = EventKind::Interp, .frameAt30 = 300, .value = 0.5},
+        GoodLine{.text = "0:10 forced none", .kind = EventKind::Forced, .frameAt30 = 300, .automatic = true},
+        GoodLine{.text = "0:10 forced 19", .kind = EventKind::Forced, .frameAt30 = 300, .type1 = 19},
+        GoodLine{.text = "0:10 region desert", .kind = EventKind::Region, .frameAt30 = 300, .type1 = 4},
+        GoodLine{.text = "0:10 region 7", .kind = EventKind::Region, .frameAt30 = 300, .type1 = 7},
+        GoodLine{.text = "0:10 wind -1.5", .kind = EventKind::Wind, .frameAt30 = 300, .value = -1.5},
+        GoodLine{.text = "0:10 underwater 0.5", .kind = EventKind::UnderWater, .frameAt30 = 300, .value = 0.5},
+        GoodLine{.text = "0:10 farclip 900", .kind = EventKind::FarClip, .frameAt30 = 300, .value = 900.0},
+        GoodLine{.text = "0:10 timestep auto", .kind = EventKind::TimeStep, .frameAt30 = 300, .automatic = true},
+        GoodLine{.text = "0:10 timestep 3", .kind = EventKind::TimeStep, .frameAt30 = 300, .value = 3.0},
+        GoodLine{.text = "0:10 timescale 0.5", .kind = EventKind::TimeScale, .frameAt30 = 300, .value = 0.5},
+        GoodLine{.text = "25:00 skip 4294967295", .kind = EventKind::Skip, .frameAt30 = 45000, .value = 4294967295.0},
+        GoodLine{.text = "0:10 gate 160.5", .kind = EventKind::Gate, .frameAt30 = 300, .value = 160.5},
+        GoodLine{.text = "0:10 cheat 19 on", .kind = EventKind::Cheat, .frameAt30 = 300, .type1 = 19, .on = true},
+        GoodLine{.text = "0:10 cheat 110 off", .kind = EventKind::Cheat, .frameAt30 = 300, .type1 = 110},
+        GoodLine{.text = "0:10 extracolour on", .kind = EventKind::ExtraColour, .frameAt30 = 300, .on = true},
+        GoodLine{.text = "0:10 fade 9 600", .kind = EventKind::Fade, .frameAt30 = 300, .type1 = 9},
+        GoodLine{.text = "0:10 fade 9 0:20", .kind = EventKind::Fade, .frameAt30 = 300, .type1 = 9, .on = true},
+        GoodLine{.text = "24:00 end", .kind = EventKind::End, .frameAt30 = 43200}));
 
 TEST(Scenario, FadeSpanIsFramesOrGameTime) {
     Scenario s;

@@ -20,8 +20,10 @@ CALENDAR_TIME = 1700000000
 
 
 def play(command, out, calendar_time):
-    """Plays the sample day into `out`; the trace's bytes."""
-    args = command + ["--calendar-time", str(calendar_time), "--out", out, "--preview-times", "none"]
+    """Plays the sample day into `out`; the trace's bytes. Only the trace is compared, so no
+    picture is drawn but the smallest contact sheet: the day's every frame is played all the same."""
+    args = command + ["--calendar-time", str(calendar_time), "--out", out, "--preview-times", "none",
+                      "--no-timelapse", "--size", "16x16"]
     run = subprocess.run(args, capture_output=True, text=True)
     if run.returncode != 0:
         sys.exit("FAIL: %s exited with %d\n%s%s" % (" ".join(args), run.returncode, run.stdout, run.stderr))

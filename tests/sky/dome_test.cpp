@@ -6,18 +6,17 @@
 #include <set>
 
 #include "dome_writer.h"
+#include "rw_chunks.h"
 #include "sky_test_util.h"
 
 namespace {
 
 const uint32_t kDomeFormat = 0x02 | 0x04 | 0x20 | (1u << 16);  // what the dome writer writes
 
-// Offset of the geometry format word: a geometry chunk (0x0F) whose struct (0x01) starts with it.
+// Offset of the geometry format word, which begins the geometry's struct.
 size_t GeometryFormatAt(const std::vector<uint8_t>& b) {
-    for (size_t at = 0; at + 28 <= b.size(); at += 4) {
-        if (Word(b, at) == 0x0F && Word(b, at + 12) == 0x01 && Word(b, at + 24) == kDomeFormat) return at + 24;
-    }
-    return 0;
+    using namespace rwchunks;
+    return Payload(b, {kClump, kGeometryList, kGeometry, kStruct});
 }
 
 // Events other than the game's own clouds routine and its parts.
@@ -155,7 +154,7 @@ TEST_F(SkyInitHook, MakesTwentyOneSlotsAndTheDome) {
     EXPECT_STREQ("open", stream[0]->name);
     EXPECT_STREQ("texdb/celestrova/skybox.dff", stream[0]->text);
     EXPECT_STREQ("findchunk", stream[1]->name);
-    EXPECT_EQ(0x10, stream[1]->a);
+    EXPECT_EQ((intptr_t)rwchunks::kClump, stream[1]->a);
     EXPECT_EQ(0, stream[1]->c) << "the chunk's length is not asked for";
     EXPECT_EQ(0, stream[1]->d) << "the chunk's version is not asked for";
     EXPECT_STREQ("clumpread", stream[2]->name);
@@ -170,7 +169,7 @@ TEST_F(SkyInitHook, MakesTwentyOneSlotsAndTheDome) {
 TEST_F(SkyInitHook, ModelWithModulateFlagKeepsItsFlags) {
     std::vector<uint8_t> bytes = BuildDomeModel(8, "sky");
     size_t format = GeometryFormatAt(bytes);
-    ASSERT_NE(0u, format);
+    ASSERT_EQ(kDomeFormat, Word(bytes, format));
     SetWord(bytes, format, kDomeFormat | 0x40u | 0x01u);
     h.WriteFile(kDomeFile, Text(bytes));
     Init();
@@ -224,7 +223,7 @@ TEST_P(NoDome, BothPointersStayNull) {
     case NoDomeCase::kNoClump: {
         // A lone texture chunk: the search for a clump runs off the end.
         std::vector<uint8_t> other(12, 0);
-        SetWord(other, 0, 0x06);
+        SetWord(other, 0, rwchunks::kTexture);
         SetWord(other, 8, 0x1803FFFF);
         h.WriteFile(kDomeFile, Text(other));
         break;
@@ -234,7 +233,7 @@ TEST_P(NoDome, BothPointersStayNull) {
         h.WriteFile(kDomeFile, Text(dome));
         break;
     case NoDomeCase::kNoAtomics:
-        ASSERT_EQ(0x10u, Word(dome, 0));
+        ASSERT_EQ(rwchunks::kClump, Word(dome, 0));
         ASSERT_EQ(1u, Word(dome, 24)) << "the clump struct's atomic count";
         SetWord(dome, 24, 0);
         h.WriteFile(kDomeFile, Text(dome));

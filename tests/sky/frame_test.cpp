@@ -320,8 +320,11 @@ const FrameCase kFrameCases[] = {
      [](SkyFixture& f, const ModelFrame&) {
          EXPECT_TRUE(WeatherTextures(f).empty());
          SkyState s = f.ReadState();
-         for (int i = 0; i < 21; i++)
-             if (!s.texture[i]) EXPECT_FLOAT_BITS(FloatOf(0x4229B769u), s.rotation[i]) << "slot " << i;
+         for (int i = 0; i < 21; i++) {
+             if (!s.texture[i]) {
+                 EXPECT_FLOAT_BITS(FloatOf(0x4229B769u), s.rotation[i]) << "slot " << i;
+             }
+         }
      }},
     Named("Region0Lowers", Region(0, kCityLowered)),
     Named("Region4Lowers", Region(4, kCityLowered)),
@@ -732,8 +735,11 @@ TEST_F(SkySlotRefresh, OneAnglePerSecond) {
     EXPECT_FLOAT_BITS(FloatOf(kAngleAt1700000000), Rotation(*this, 9)) << "refreshed again within the same second";
     now += 1;
     Frame();
-    for (int i = 4; i < 20; i++)
-        if (!ReadState().texture[i]) EXPECT_FLOAT_BITS(FloatOf(kAngleAt1700000001), Rotation(*this, i)) << "slot " << i;
+    for (int i = 4; i < 20; i++) {
+        if (!ReadState().texture[i]) {
+            EXPECT_FLOAT_BITS(FloatOf(kAngleAt1700000001), Rotation(*this, i)) << "slot " << i;
+        }
+    }
 }
 
 // The generator is seeded with the second it is at every draw: a clock that moves on between two

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "fake_clock.h"
+#include "module_layouts.h"
 #include "standin/gtasa.h"
 
 void GameValues::Apply() const {
@@ -107,7 +108,7 @@ ModelFrame ModelSkyFrame(const SkyState& before, const GameValues& game, const T
     // A slot drawn last frame keeps its angle; any other one below 20 gets the angle of a draw
     // made right after seeding with the second, slot 20 the month's.
     const Single drawn = F((double)DrawnValue(NextState(SeededState((unsigned)now))));  // converted to float
-    const Single refreshAngle = Mul(drawn, 1.6763806e-07f);
+    const Single refreshAngle = Mul(drawn, kRandToDegrees);
     for (int i = 0; i < 21; i++) {
         if (s.inUse[i])
             s.inUse[i] = false;

@@ -13,17 +13,21 @@ struct Turned {
 // Every slot starts at 7.5 x slot + 0.25 degrees (slot 0 at 0.25, 1 at 7.75, 3 at 22.75, 8 at
 // 60.25, 20 at 150.25) and keeps it unless the case lists it. The step is the time step x
 // 1.6666666: 1.6666666 (0x3FD55555) at a time step of 1. The logarithm is the correctly rounded
-// log10f the suite gives the module (fake_log10.cpp); an amount of 0 counts as logarithm 0.
+// log10f the suite gives the module (standins/math/log10f.cpp); an amount of 0 counts as logarithm 0.
+// A case names what it sets; the rest is the usual: a time step of 1, the weathers 0 and 3, no
+// forced weather, no extra colour, no speed-up before the call and none after it.
 struct PassTimeCase {
     const char* name;
     float gate;
     uint32_t amount;
-    float timeStep;
-    uint16_t oldWeather, newWeather, forcedWeather;
-    uint32_t extraColour;
-    float increaseRot;          // before the call
-    uint32_t increaseRotAfter;  // bits
-    std::vector<Turned> turned;
+    float timeStep = 1.0f;
+    uint16_t oldWeather = 0;
+    uint16_t newWeather = 3;
+    uint16_t forcedWeather = 0;
+    uint32_t extraColour = 0;
+    float increaseRot = 0.0f;         // before the call
+    uint32_t increaseRotAfter = 0x0;  // bits
+    std::vector<Turned> turned = {};
 };
 
 // The direct turn at log 2 (a = 200) of weathers 0 and 3, and at log 0 (a = 0).
@@ -40,79 +44,101 @@ const std::vector<Turned> kTurnAt0 = {
 
 const PassTimeCase kPassTimeCases[] = {
     // boost 2 x 1.6666666 = 3.3333333, capped at 1.6666666 x (3.3333333 x 0.5) = 2.7777777
-    {"Gate160Boosts", 160.0f, 100, 1.0f, 0, 3, 0, 0, 0.0f, 0x4031C71Cu, {}},
-    {"GateJustAbove160Turns", 160.0001f, 100, 1.0f, 0, 3, 0, 0, 0.0f, 0x00000000u, kTurnAt200},
-    {"Amount100Turn", 500.0f, 100, 1.0f, 0, 3, 0, 0, 0.5f, 0x3F000000u, kTurnAt200},
-    {"Amount1Turn", 500.0f, 1, 1.0f, 0, 3, 0, 0, 0.5f, 0x3F000000u, kTurnAt0},
-    {"Amount100BoostCapped", 0.0f, 100, 1.0f, 0, 3, 0, 0, 0.0f, 0x4031C71Cu, {}},
+    {.name = "Gate160Boosts", .gate = 160.0f, .amount = 100, .increaseRotAfter = 0x4031C71Cu},
+    {.name = "GateJustAbove160Turns", .gate = 160.0001f, .amount = 100, .turned = kTurnAt200},
+    {.name = "Amount100Turn",
+     .gate = 500.0f,
+     .amount = 100,
+     .increaseRot = 0.5f,
+     .increaseRotAfter = 0x3F000000u,
+     .turned = kTurnAt200},
+    {.name = "Amount1Turn",
+     .gate = 500.0f,
+     .amount = 1,
+     .increaseRot = 0.5f,
+     .increaseRotAfter = 0x3F000000u,
+     .turned = kTurnAt0},
+    {.name = "Amount100BoostCapped", .gate = 0.0f, .amount = 100, .increaseRotAfter = 0x4031C71Cu},
     // boost 0 x 1.6666666, raised to the floor 1.6666666 x 0.1 = 0.16666667; 5.1666667 is capped
     // at 1.6666666 x (0.16666667 x 0.5) = 0.1388889
-    {"Amount1FloorBoostCapLowers", 0.0f, 1, 1.0f, 0, 3, 0, 0, 5.0f, 0x3E0E38E4u, {}},
+    {.name = "Amount1FloorBoostCapLowers",
+     .gate = 0.0f,
+     .amount = 1,
+     .increaseRot = 5.0f,
+     .increaseRotAfter = 0x3E0E38E4u},
     // boost 3 x 1.6666666 = 5; 1 + 5 is capped at 1.6666666 x 2.5 = 4.1666665
-    {"Amount1000BoostOnTopOfEarlier", 0.0f, 1000, 1.0f, 0, 3, 0, 0, 1.0f, 0x40855555u, {}},
-    {"ExtraColourOnNothing", 0.0f, 100, 1.0f, 0, 3, 0, 1, 0.5f, 0x3F000000u, {}},
-    {"OldWeather20Nothing", 0.0f, 100, 1.0f, 20, 3, 0, 0, 0.5f, 0x3F000000u, {}},
-    {"NewWeather20Nothing", 0.0f, 100, 1.0f, 0, 20, 0, 0, 0.5f, 0x3F000000u, {}},
-    {"ForcedWeather20Nothing", 0.0f, 100, 1.0f, 0, 3, 20, 0, 0.5f, 0x3F000000u, {}},
+    {.name = "Amount1000BoostOnTopOfEarlier",
+     .gate = 0.0f,
+     .amount = 1000,
+     .increaseRot = 1.0f,
+     .increaseRotAfter = 0x40855555u},
+    {.name = "ExtraColourOnNothing",
+     .gate = 0.0f,
+     .amount = 100,
+     .extraColour = 1,
+     .increaseRot = 0.5f,
+     .increaseRotAfter = 0x3F000000u},
+    {.name = "OldWeather20Nothing",
+     .gate = 0.0f,
+     .amount = 100,
+     .oldWeather = 20,
+     .increaseRot = 0.5f,
+     .increaseRotAfter = 0x3F000000u},
+    {.name = "NewWeather20Nothing",
+     .gate = 0.0f,
+     .amount = 100,
+     .newWeather = 20,
+     .increaseRot = 0.5f,
+     .increaseRotAfter = 0x3F000000u},
+    {.name = "ForcedWeather20Nothing",
+     .gate = 0.0f,
+     .amount = 100,
+     .forcedWeather = 20,
+     .increaseRot = 0.5f,
+     .increaseRotAfter = 0x3F000000u},
     // slot 20 turns as the previous weather and as the stars:
     // 150.25 + (200 + 0.1) x 1.6666666 + (200 + 0.005) x 1.6666666 = 817.09167
-    {"Weather20StillTurnsAboveTheGate",
-     500.0f,
-     100,
-     1.0f,
-     20,
-     3,
-     20,
-     1,
-     0.5f,
-     0x3F000000u,
-     {{3, 0x43B2199Au}, {20, 0x444C45DEu}}},
+    {.name = "Weather20StillTurnsAboveTheGate",
+     .gate = 500.0f,
+     .amount = 100,
+     .oldWeather = 20,
+     .forcedWeather = 20,
+     .extraColour = 1,
+     .increaseRot = 0.5f,
+     .increaseRotAfter = 0x3F000000u,
+     .turned = {{3, 0x43B2199Au}, {20, 0x444C45DEu}}},
     // both weathers select slot 1: 7.75 + (200 + 0.1) x 1.6666666 + (200 + 0.07) x 1.6666666 = 674.7
-    {"WeathersAbove20TurnSlot1",
-     500.0f,
-     100,
-     1.0f,
-     21,
-     65535,
-     0,
-     0,
-     0.0f,
-     0x00000000u,
-     {{1, 0x4428ACCDu}, {20, 0x43F1CBBCu}}},
+    {.name = "WeathersAbove20TurnSlot1",
+     .gate = 500.0f,
+     .amount = 100,
+     .oldWeather = 21,
+     .newWeather = 65535,
+     .turned = {{1, 0x4428ACCDu}, {20, 0x43F1CBBCu}}},
     // log 1: 22.75 + (100 + 0.1) x 1.6666666 + (100 + 0.07) x 1.6666666 = 356.36664;
     // 150.25 + (100 + 0.005) x 1.6666666 = 316.92499
-    {"EqualWeathersGetBothIncrements",
-     500.0f,
-     10,
-     1.0f,
-     3,
-     3,
-     0,
-     0,
-     0.0f,
-     0x00000000u,
-     {{3, 0x43B22EEEu}, {20, 0x439E7666u}}},
-    {"Amount0Turn", 500.0f, 0, 1.0f, 0, 3, 0, 0, 0.0f, 0x00000000u, kTurnAt0},
+    {.name = "EqualWeathersGetBothIncrements",
+     .gate = 500.0f,
+     .amount = 10,
+     .oldWeather = 3,
+     .turned = {{3, 0x43B22EEEu}, {20, 0x439E7666u}}},
+    {.name = "Amount0Turn", .gate = 500.0f, .amount = 0, .turned = kTurnAt0},
     // the floor 0.16666667, capped at 0.1388889
-    {"Amount0Boost", 0.0f, 0, 1.0f, 0, 3, 0, 0, 0.0f, 0x3E0E38E4u, {}},
+    {.name = "Amount0Boost", .gate = 0.0f, .amount = 0, .increaseRotAfter = 0x3E0E38E4u},
     // step 0: boost 0, and 0.5 + 0 is capped at 0 x 0 = 0
-    {"Amount0TimeStep0", 0.0f, 0, 0.0f, 0, 3, 0, 0, 0.5f, 0x00000000u, {}},
+    {.name = "Amount0TimeStep0", .gate = 0.0f, .amount = 0, .timeStep = 0.0f, .increaseRot = 0.5f},
     // log10(250) = 2.3979399 (0x401977D9), a = 239.79399; step 0.25 x 1.6666666 = 0.41666666
-    {"SlowTimeStepTurn",
-     500.0f,
-     250,
-     0.25f,
-     1,
-     8,
-     0,
-     0,
-     0.0f,
-     0x00000000u,
-     {
-         {1, 0x42D76963u},   // 107.70583 = 7.75 + (239.79399 + 0.1) x 0.41666666
-         {8, 0x4320317Eu},   // 160.19333 = 60.25 + (239.79399 + 0.07) x 0.41666666
-         {20, 0x437A2A8Fu},  // 250.16624 = 150.25 + (239.79399 + 0.005) x 0.41666666
-     }},
+    {.name = "SlowTimeStepTurn",
+     .gate = 500.0f,
+     .amount = 250,
+     .timeStep = 0.25f,
+     .oldWeather = 1,
+     .newWeather = 8,
+     .turned =
+         {
+             {1, 0x42D76963u},   // 107.70583 = 7.75 + (239.79399 + 0.1) x 0.41666666
+             {8, 0x4320317Eu},   // 160.19333 = 60.25 + (239.79399 + 0.07) x 0.41666666
+             {20, 0x437A2A8Fu},  // 250.16624 = 150.25 + (239.79399 + 0.005) x 0.41666666
+         }},
 };
 
 void PrintTo(const PassTimeCase& c, std::ostream* os) { *os << c.name; }

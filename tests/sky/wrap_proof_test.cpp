@@ -3,7 +3,7 @@
 // is, take off the largest 360 * 2^n not above it instead. The wrap's own source is compiled
 // into this test; the module's frames with such rotations are in frame_test.cpp.
 //
-// - Every float from 360 to 2^33, binade by binade (host builds; one test per binade, so ctest
+// - Every float from 360 to 2^33, binade by binade (host32; one test per binade, so ctest
 //   runs them side by side). The loop's result for each value is the loop's result one turn
 //   lower, so the values are walked upwards with the results of the last 360 degrees kept.
 // - Samples of every binade from 360 to 2^33 (its first and last floats and a few between)
@@ -130,7 +130,9 @@ TEST_P(EveryFloat, OfTheBinadeWrapsAsTheLoopEnds) {
         }
         window.Put(b, expected);
         float actual = WrappedRotation(x);
-        if (Bits(actual) != Bits(expected) && ++mismatches <= 10) EXPECT_SAME_BITS(expected, actual, x);
+        if (Bits(actual) != Bits(expected) && ++mismatches <= 10) {
+            EXPECT_SAME_BITS(expected, actual, x);
+        }
     }
     EXPECT_EQ(0u, mismatches) << "values of binade " << e << " that wrap otherwise than the loop ends";
 }
@@ -225,7 +227,9 @@ TEST(Wrap, StretchesAbove2Pow33WrapAsTheBigStepsAndTheLoopEnd) {
             float x = FromBits(b);
             if (!(x > 8589934592.0f)) continue;
             float expected = ReferenceAboveTheStall(x), actual = WrappedRotation(x);
-            if (Bits(actual) != Bits(expected) && ++mismatches <= 10) EXPECT_SAME_BITS(expected, actual, x);
+            if (Bits(actual) != Bits(expected) && ++mismatches <= 10) {
+                EXPECT_SAME_BITS(expected, actual, x);
+            }
         }
     }
     EXPECT_EQ(0u, mismatches);

@@ -25,11 +25,12 @@
 #include "dome_checks.h"
 #include "dome_writer.h"
 #include "game/engine.h"
+#include "rw_chunks.h"
 #include "standin/gtasa.h"
 
 namespace {
 
-typedef std::vector<uint8_t> Bytes;
+using namespace rwchunks;  // the chunk types and paths of the model files the tests make
 
 const uint32_t kStamp36 = 0x1803FFFF;
 
@@ -72,7 +73,7 @@ protected:
         RwStream* stream = RwStreamOpen(rwSTREAMFILENAME, rwSTREAMREAD, "model.dff");
         EXPECT_NE(stream, nullptr);
         RpClump* clump = nullptr;
-        if (RwStreamFindChunk(stream, 0x10, nullptr, nullptr)) clump = RpClumpStreamRead(stream);
+        if (RwStreamFindChunk(stream, kClump, nullptr, nullptr)) clump = RpClumpStreamRead(stream);
         RwStreamClose(stream, nullptr);
         return clump;
     }
@@ -85,36 +86,6 @@ void Append(Bytes* b, std::initializer_list<uint32_t> words) {
         b->resize(b->size() + 4);
         SetWord(*b, b->size() - 4, w);
     }
-}
-
-// Header offsets of the chunks along a path of types, each the first of its type among the
-// children of the one before (the first among the file's top-level chunks).
-std::vector<size_t> ChunkPath(const Bytes& b, std::initializer_list<uint32_t> types) {
-    std::vector<size_t> headers;
-    size_t at = 0, end = b.size();
-    for (uint32_t type : types) {
-        while (at + 12 <= end && Word(b, at) != type) at += 12 + Word(b, at + 4);
-        if (at + 12 > end) {
-            ADD_FAILURE() << "no chunk of type " << type;
-            return headers;
-        }
-        headers.push_back(at);
-        end = at + 12 + Word(b, at + 4);
-        at += 12;
-    }
-    return headers;
-}
-size_t Payload(const Bytes& b, std::initializer_list<uint32_t> types) {
-    std::vector<size_t> headers = ChunkPath(b, types);
-    return headers.empty() ? 0 : headers.back() + 12;
-}
-
-// Inserts bytes into the payload of the last chunk of a path, growing every enclosing size.
-void InsertInto(Bytes* b, std::initializer_list<uint32_t> types, size_t offsetInPayload, const Bytes& data) {
-    std::vector<size_t> headers = ChunkPath(*b, types);
-    ASSERT_FALSE(headers.empty());
-    b->insert(b->begin() + (long)(headers.back() + 12 + offsetInPayload), data.begin(), data.end());
-    for (size_t header : headers) SetWord(*b, header + 4, Word(*b, header + 4) + (uint32_t)data.size());
 }
 
 // The payload sizes of the chunk tree, each child adding 12 and its payload; s(n) is a string's.
@@ -190,14 +161,14 @@ TEST_F(GameRw, TextureIsFoundOnlyWhileItsDatabaseIsRegistered) {
     struct Seen {
         const char* name;
         const char* text;
-        intptr_t a, b, c;
+        intptr_t args[3];  // the event's a, b and c
     };
     const Seen expected[] = {
-        {"load", "missing", 0, 1, DF_PVR},
-        {"load", "testdb", (intptr_t)db, 0, DF_DXT},
-        {"gettexture", "Alpha", 0, 0, 0},
-        {"register", "", (intptr_t)db, 0, 0},
-        {"gettexture", "ALPHA", (intptr_t)alpha, 0, 0},
+        {"load", "missing", {0, 1, DF_PVR}},
+        {"load", "testdb", {(intptr_t)db, 0, DF_DXT}},
+        {"gettexture", "Alpha", {0, 0, 0}},
+        {"register", "", {(intptr_t)db, 0, 0}},
+        {"gettexture", "ALPHA", {(intptr_t)alpha, 0, 0}},
     };
     int at = 0;
     for (const Seen& e : expected) {
@@ -206,9 +177,9 @@ TEST_F(GameRw, TextureIsFoundOnlyWhileItsDatabaseIsRegistered) {
         const GtasaEvent* event = gtasa_event_get(at++);
         EXPECT_STREQ(event->name, e.name);
         EXPECT_STREQ(event->text, e.text);
-        EXPECT_EQ(event->a, e.a) << e.name;
-        EXPECT_EQ(event->b, e.b) << e.name;
-        EXPECT_EQ(event->c, e.c) << e.name;
+        EXPECT_EQ(event->a, e.args[0]) << e.name;
+        EXPECT_EQ(event->b, e.args[1]) << e.name;
+        EXPECT_EQ(event->c, e.args[2]) << e.name;
     }
     int unregister = gtasa_event_find(0, GE_TEXDB, "unregister");
     ASSERT_GE(unregister, 0);
@@ -267,53 +238,53 @@ TEST_F(GameRw, FindChunkSkipsWholeChunksAndAcceptsEvery3xVersion) {
         uint32_t version;  // 0: not found
     };
     Bytes skipped;  // a chunk before the wanted one, holding a wanted-type header of its own
-    Append(&skipped, {0x2B, 24, kStamp36, 0x10, 0, kStamp36, 7, 7, 7});
-    Append(&skipped, {0x10, 4, kStamp36, 99});
+    Append(&skipped, {kUvAnimationDictionary, 24, kStamp36, kClump, 0, kStamp36, 7, 7, 7});
+    Append(&skipped, {kClump, 4, kStamp36, 99});
     Bytes overlong;  // not wanted, and claims more than the file holds
-    Append(&overlong, {0x2B, 100, kStamp36, 0x10, 0, kStamp36});
+    Append(&overlong, {kUvAnimationDictionary, 100, kStamp36, kClump, 0, kStamp36});
     Bytes shortHeader;
-    Append(&shortHeader, {0x10, 0});
+    Append(&shortHeader, {kClump, 0});
     const Case cases[] = {
         {"skips a chunk without looking inside", skipped, 4, 0x36003},
         {"3.6.0.3",
          [] {
              Bytes b;
-             Append(&b, {0x10, 8, 0x1803FFFF});
+             Append(&b, {kClump, 8, 0x1803FFFF});
              return b;
          }(),
          8, 0x36003},
         {"3.5.0.0",
          [] {
              Bytes b;
-             Append(&b, {0x10, 0, 0x1400FFFF});
+             Append(&b, {kClump, 0, 0x1400FFFF});
              return b;
          }(),
          0, 0x35000},
         {"3.7.0.2",
          [] {
              Bytes b;
-             Append(&b, {0x10, 0, 0x1C020065});
+             Append(&b, {kClump, 0, 0x1C020065});
              return b;
          }(),
          0, 0x37002},
         {"old stamp 3.1.0.0",
          [] {
              Bytes b;
-             Append(&b, {0x10, 0, 0x310});
+             Append(&b, {kClump, 0, 0x310});
              return b;
          }(),
          0, 0x31000},
         {"old stamp 2.0",
          [] {
              Bytes b;
-             Append(&b, {0x10, 0, 0x200});
+             Append(&b, {kClump, 0, 0x200});
              return b;
          }(),
          0, 0},
         {"4.0",
          [] {
              Bytes b;
-             Append(&b, {0x10, 0, 0x4003FFFF});
+             Append(&b, {kClump, 0, 0x4003FFFF});
              return b;
          }(),
          0, 0},
@@ -327,7 +298,7 @@ TEST_F(GameRw, FindChunkSkipsWholeChunksAndAcceptsEvery3xVersion) {
         RwStream* stream = RwStreamOpen(rwSTREAMFILENAME, rwSTREAMREAD, "chunks.bin");
         ASSERT_NE(stream, nullptr);
         uint32_t length = 0xDEAD, version = 0xDEAD;
-        int found = RwStreamFindChunk(stream, 0x10, &length, &version);
+        int found = RwStreamFindChunk(stream, kClump, &length, &version);
         EXPECT_EQ(found != 0, c.version != 0);
         if (found) {
             EXPECT_EQ(length, c.length);
@@ -335,7 +306,7 @@ TEST_F(GameRw, FindChunkSkipsWholeChunksAndAcceptsEvery3xVersion) {
         }
         const GtasaEvent* event = gtasa_event_get(gtasa_event_count() - 1);
         EXPECT_STREQ(event->name, "findchunk");
-        EXPECT_EQ(event->a, 0x10);
+        EXPECT_EQ(event->a, (intptr_t)kClump);
         EXPECT_EQ(event->b, found);
         EXPECT_EQ(event->c, (intptr_t)&length) << "the out-pointers as given";
         EXPECT_EQ(event->d, (intptr_t)&version);
@@ -345,13 +316,13 @@ TEST_F(GameRw, FindChunkSkipsWholeChunksAndAcceptsEvery3xVersion) {
 
 TEST_F(GameRw, ClumpIsFoundBehindAnotherChunk) {
     Bytes file;
-    Append(&file, {0x2B, 16, kStamp36, 0x10, 4, kStamp36, 0});  // a fake clump inside
+    Append(&file, {kUvAnimationDictionary, 16, kStamp36, kClump, 4, kStamp36, 0});  // a fake clump inside
     const Bytes dome = BuildDomeModel(8, "sky");
     file.insert(file.end(), dome.begin(), dome.end());
     Write("texdb/celestrova/skybox.dff", file);
     RwStream* stream = RwStreamOpen(rwSTREAMFILENAME, rwSTREAMREAD, "texdb/celestrova/skybox.dff");
     ASSERT_NE(stream, nullptr);
-    ASSERT_TRUE(RwStreamFindChunk(stream, 0x10, nullptr, nullptr)) << "out-pointers may be null";
+    ASSERT_TRUE(RwStreamFindChunk(stream, kClump, nullptr, nullptr)) << "out-pointers may be null";
     RpClump* clump = RpClumpStreamRead(stream);
     ASSERT_NE(clump, nullptr);
     EXPECT_EQ(GetFirstAtomic(clump)->geometry->numVertices, 5 * 9);
@@ -378,7 +349,7 @@ TEST_P(DomeSizes, GeneratedDomeReadsBack) {
     RwStream* stream = RwStreamOpen(rwSTREAMFILENAME, rwSTREAMREAD, "texdb/celestrova/skybox.dff");
     ASSERT_NE(stream, nullptr);
     uint32_t length = 0, version = 0;
-    ASSERT_TRUE(RwStreamFindChunk(stream, 0x10, &length, &version));
+    ASSERT_TRUE(RwStreamFindChunk(stream, kClump, &length, &version));
     EXPECT_EQ(length, dome.size() - 12);
     EXPECT_EQ(version, 0x36003u);
     RpClump* clump = RpClumpStreamRead(stream);
@@ -506,17 +477,57 @@ struct Fixture {
 
 TEST_F(GameRw, RealFilesLoad) {
     const Fixture fixtures[] = {
-        {"checker.dff", 1, 2, 1, 0x70, 334, 288, 2, {0xFF0000FF, 0xFFFFFFFF}, 35.39069747924805f, ""},
-        {"teapot.dff", 1, 1, 0, 0x10076, 684, 1024, 1, {0xFFC17508}, 4.100100517272949f, ""},
-        {"sphere-textured.dff", 1, 2, 0, 0x10074, 1089, 2048, 1, {0xFFFFFFFF}, 0.8466188311576843f, "whiteash"},
-        {"multi-atomic.dff", 11, 11, 10, 0x10034, 116, 128, 1, {0xFFFFFFFF}, 0.9290057420730591f, "shinleg"},
+        {.file = "checker.dff",
+         .atomics = 1,
+         .frames = 2,
+         .firstFrame = 1,
+         .flags = 0x70,
+         .vertices = 334,
+         .triangles = 288,
+         .materials = 2,
+         .colours = {0xFF0000FF, 0xFFFFFFFF},
+         .radius = 35.39069747924805f,
+         .textureName = ""},
+        {.file = "teapot.dff",
+         .atomics = 1,
+         .frames = 1,
+         .firstFrame = 0,
+         .flags = 0x10076,
+         .vertices = 684,
+         .triangles = 1024,
+         .materials = 1,
+         .colours = {0xFFC17508},
+         .radius = 4.100100517272949f,
+         .textureName = ""},
+        {.file = "sphere-textured.dff",
+         .atomics = 1,
+         .frames = 2,
+         .firstFrame = 0,
+         .flags = 0x10074,
+         .vertices = 1089,
+         .triangles = 2048,
+         .materials = 1,
+         .colours = {0xFFFFFFFF},
+         .radius = 0.8466188311576843f,
+         .textureName = "whiteash"},
+        {.file = "multi-atomic.dff",
+         .atomics = 11,
+         .frames = 11,
+         .firstFrame = 10,
+         .flags = 0x10034,
+         .vertices = 116,
+         .triangles = 128,
+         .materials = 1,
+         .colours = {0xFFFFFFFF},
+         .radius = 0.9290057420730591f,
+         .textureName = "shinleg"},
     };
     gtasa_set_files_folder(CELESTROVA_FIXTURES_DIR "/rw");
     for (const Fixture& f : fixtures) {
         SCOPED_TRACE(f.file);
         RwStream* stream = RwStreamOpen(rwSTREAMFILENAME, rwSTREAMREAD, f.file);
         ASSERT_NE(stream, nullptr);
-        ASSERT_TRUE(RwStreamFindChunk(stream, 0x10, nullptr, nullptr));
+        ASSERT_TRUE(RwStreamFindChunk(stream, kClump, nullptr, nullptr));
         RpClump* clump = RpClumpStreamRead(stream);
         RwStreamClose(stream, nullptr);
         ASSERT_NE(clump, nullptr);
@@ -583,10 +594,10 @@ TEST_F(GameRw, BinMeshOfEveryDomeShapeHoldsEveryTriangleOnceInOrder) {
         int wraps;
     };
     const Shape shapes[] = {
-        {"the default", 48, 24, 0.0, 1.0, 1},
-        {"below the horizon", 12, 5, 30.0, 1.0, 2},
-        {"a whole sphere", 8, 4, 90.0, 1.0, 1},
-        {"flattened", 6, 3, 0.0, 0.4, 3},
+        {.what = "the default", .segments = 48, .rings = 24, .below = 0.0, .ratio = 1.0, .wraps = 1},
+        {.what = "below the horizon", .segments = 12, .rings = 5, .below = 30.0, .ratio = 1.0, .wraps = 2},
+        {.what = "a whole sphere", .segments = 8, .rings = 4, .below = 90.0, .ratio = 1.0, .wraps = 1},
+        {.what = "flattened", .segments = 6, .rings = 3, .below = 0.0, .ratio = 0.4, .wraps = 3},
     };
     for (const Shape& sh : shapes) {
         SCOPED_TRACE(sh.what);
@@ -621,7 +632,7 @@ TEST_F(GameRw, BinMeshOfFilesOtherToolsWroteHoldsEveryTriangleOnce) {
         SCOPED_TRACE(files[f]);
         RwStream* stream = RwStreamOpen(rwSTREAMFILENAME, rwSTREAMREAD, files[f]);
         ASSERT_NE(stream, nullptr);
-        ASSERT_TRUE(RwStreamFindChunk(stream, 0x10, nullptr, nullptr));
+        ASSERT_TRUE(RwStreamFindChunk(stream, kClump, nullptr, nullptr));
         RpClump* clump = RpClumpStreamRead(stream);
         RwStreamClose(stream, nullptr);
         ASSERT_NE(clump, nullptr);
@@ -642,12 +653,9 @@ TEST_F(GameRw, BinMeshOfFilesOtherToolsWroteHoldsEveryTriangleOnce) {
 
 TEST_F(GameRw, ModelWithoutBinMeshReadsAsBefore) {
     Bytes dome = BuildDomeModel(8, "sky");
-    std::vector<size_t> headers = ChunkPath(dome, {0x10, 0x1A, 0x0F, 0x03, 0x50E});
-    ASSERT_EQ(headers.size(), 5u);
-    const uint32_t cut = 12 + Word(dome, headers.back() + 4);
-    dome.erase(dome.begin() + (long)headers.back(), dome.begin() + (long)(headers.back() + cut));
-    for (size_t i = 0; i + 1 < headers.size(); i++) SetWord(dome, headers[i] + 4, Word(dome, headers[i] + 4) - cut);
-    EXPECT_EQ(Word(dome, headers[3] + 4), 0u) << "an empty extension, as older domes have";
+    ASSERT_TRUE(CutChunk(&dome, {kClump, kGeometryList, kGeometry, kExtension, kBinMesh}));
+    EXPECT_EQ(Word(dome, Header(dome, {kClump, kGeometryList, kGeometry, kExtension}) + 4), 0u)
+        << "an empty extension, as older domes have";
     RpClump* clump = ReadModel(dome);
     ASSERT_NE(clump, nullptr);
     GtasaGeometryInfo info;
@@ -659,8 +667,8 @@ TEST_F(GameRw, ModelWithoutBinMeshReadsAsBefore) {
 
 TEST_F(GameRw, BrokenBinMeshGivesNoClump) {
     const Bytes dome = BuildDomeModel(8, "sky");  // 45 vertices, 56 triangles: 168 indices
-    const size_t extension = ChunkPath(dome, {0x10, 0x1A, 0x0F, 0x03}).back();
-    const size_t mesh = Payload(dome, {0x10, 0x1A, 0x0F, 0x03, 0x50E});
+    const size_t extension = Header(dome, {kClump, kGeometryList, kGeometry, kExtension});
+    const size_t mesh = Payload(dome, {kClump, kGeometryList, kGeometry, kExtension, kBinMesh});
     struct Case {
         const char* what;
         size_t at;
@@ -698,7 +706,7 @@ TEST_F(GameRw, FramesTakeTheirParentsTransform) {
     gtasa_set_files_folder(CELESTROVA_FIXTURES_DIR "/rw");
     RwStream* stream = RwStreamOpen(rwSTREAMFILENAME, rwSTREAMREAD, "checker.dff");
     ASSERT_NE(stream, nullptr);
-    ASSERT_TRUE(RwStreamFindChunk(stream, 0x10, nullptr, nullptr));
+    ASSERT_TRUE(RwStreamFindChunk(stream, kClump, nullptr, nullptr));
     RpClump* clump = RpClumpStreamRead(stream);
     RwStreamClose(stream, nullptr);
     ASSERT_NE(clump, nullptr);
@@ -717,11 +725,11 @@ TEST_F(GameRw, FramesTakeTheirParentsTransform) {
 TEST_F(GameRw, OlderGeometryCarriesSurfaceProperties) {
     Bytes dome = BuildDomeModel(8, "sky");
     const uint32_t stamp33 = 0x0C02FFFF;  // 3.3.0.2
-    SetWord(dome, ChunkPath(dome, {0x10, 0x1A, 0x0F, 0x01}).back() + 8, stamp33);
+    SetWord(dome, Header(dome, {kClump, kGeometryList, kGeometry, kStruct}) + 8, stamp33);
     EXPECT_EQ(ReadModel(dome), nullptr) << "twelve bytes short";
     Bytes surface;
     Append(&surface, {0x3F800000, 0, 0x3F800000});
-    InsertInto(&dome, {0x10, 0x1A, 0x0F, 0x01}, 16, surface);
+    ASSERT_TRUE(InsertInto(&dome, {kClump, kGeometryList, kGeometry, kStruct}, 16, surface));
     RpClump* clump = ReadModel(dome);
     ASSERT_NE(clump, nullptr);
     EXPECT_EQ(GetFirstAtomic(clump)->boundingRadius, 1.0f);
@@ -730,14 +738,14 @@ TEST_F(GameRw, OlderGeometryCarriesSurfaceProperties) {
 
 TEST_F(GameRw, BrokenFilesGiveNoClump) {
     const Bytes dome = BuildDomeModel(8, "sky");  // 45 vertices, 56 triangles
-    const size_t clump = Payload(dome, {0x10, 0x01});
-    const size_t frames = Payload(dome, {0x10, 0x0E, 0x01});
-    const size_t geometry = Payload(dome, {0x10, 0x1A, 0x0F, 0x01});
+    const size_t clump = Payload(dome, {kClump, kStruct});
+    const size_t frames = Payload(dome, {kClump, kFrameList, kStruct});
+    const size_t geometry = Payload(dome, {kClump, kGeometryList, kGeometry, kStruct});
     const size_t triangles = geometry + 16 + 8 * 45;
-    const size_t matList = Payload(dome, {0x10, 0x1A, 0x0F, 0x08, 0x01});
-    const size_t material = Payload(dome, {0x10, 0x1A, 0x0F, 0x08, 0x07, 0x01});
-    const size_t name = Payload(dome, {0x10, 0x1A, 0x0F, 0x08, 0x07, 0x06, 0x02});
-    const size_t atomic = Payload(dome, {0x10, 0x14, 0x01});
+    const size_t matList = Payload(dome, {kClump, kGeometryList, kGeometry, kMaterialList, kStruct});
+    const size_t material = Payload(dome, {kClump, kGeometryList, kGeometry, kMaterialList, kMaterial, kStruct});
+    const size_t name = Payload(dome, {kClump, kGeometryList, kGeometry, kMaterialList, kMaterial, kTexture, kString});
+    const size_t atomic = Payload(dome, {kClump, kAtomic, kStruct});
     struct Case {
         const char* what;
         size_t at;

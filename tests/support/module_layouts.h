@@ -27,6 +27,10 @@ LAYOUT_OFFSET(SkyboxSlot, rotation, 0x08);
 const int kSkyboxSlots = 21;  // one per weather type 0 .. 20; 20 is also the stars
 typedef SkyboxSlot* SlotTable[kSkyboxSlots];
 
+// A refreshed weather slot turns to rand()'s draw times 360 / 2^31 degrees (exact in a float, the
+// float nearest 1.6763806e-07): rand()'s 0 .. 2^31 - 1 onto one turn.
+const float kRandToDegrees = 360.0f / 2147483648.0f;
+
 // ---- The SDK ----
 
 // A priority number of the Android log (4 info, 6 error), handed to it unchanged.

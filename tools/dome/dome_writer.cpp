@@ -14,6 +14,10 @@ namespace {
 
 const uint32_t kStamp = 0x1803FFFF;  // library 3.6.0.3, build 0xFFFF
 
+// The chunk types the writer makes. The game's stand-in reader (standins/game/clump_read.cpp) and
+// the suites (tests/support/rw_chunks.h) name them on their own, apart on purpose: the writer is a
+// tool of its own, the reader stands for the game, and the suites hold each of them to the file
+// format, so a slip in one list is not shared by the others.
 enum : uint32_t {
     kStruct = 0x01,
     kString = 0x02,

@@ -6,7 +6,7 @@
 // TIME is the run's game time since its first frame, H:MM or H:MM:SS (one game minute per
 // --fps frames), or a frame number written fN. Events come in time order; events of one time
 // apply in the order written, before that frame is drawn. The events are listed in
-// EventKind below and in the README.
+// EventKind below and in docs/simulator.md.
 #pragma once
 
 #include <stdint.h>

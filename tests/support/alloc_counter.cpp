@@ -14,6 +14,21 @@
 
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define CELESTROVA_ALLOC_COUNTER 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CELESTROVA_ALLOC_COUNTER 0
+#endif
+#endif
+#ifndef CELESTROVA_ALLOC_COUNTER
+#define CELESTROVA_ALLOC_COUNTER 1
+#endif
+
+bool AllocCounterAvailable() { return CELESTROVA_ALLOC_COUNTER; }
+
+#if CELESTROVA_ALLOC_COUNTER
+
 extern "C" {
 void* __libc_malloc(size_t size);
 void* __libc_calloc(size_t count, size_t size);
@@ -69,11 +84,16 @@ Owner OwnerAt(uintptr_t address) {
     return kUnknown;
 }
 
-// The frames above the allocator (frame 0 is Charge, frame 1 the allocator function): the first
-// frame in the module or a stand-in decides. The runtimes are passed over, and so is the
-// executable, whose exported copies of C++ library templates the stand-ins' calls may bind to;
-// only a stack with neither module nor stand-in on it is the executable's own.
-inline __attribute__((always_inline)) Owner Caller() {
+// The allocator's own caller first: where it is the module or a stand-in, it decides. That holds
+// also where the stack cannot be walked through the caller (the module's ARM builds carry no
+// unwind tables, so the walk ends at the allocator there). Otherwise the frames above the
+// allocator (frame 0 is Charge, frame 1 the allocator function): the first frame in the module or
+// a stand-in decides. The runtimes are passed over, and so is the executable, whose exported
+// copies of C++ library templates the stand-ins' calls may bind to; only a stack with neither
+// module nor stand-in on it is the executable's own.
+inline __attribute__((always_inline)) Owner Caller(const void* returnAddress) {
+    Owner direct = OwnerAt((uintptr_t)returnAddress - 1);
+    if (direct == kModule || direct == kStandin) return direct;
     void* frames[64];
     int n = backtrace(frames, 64);
     bool driver = false;
@@ -94,12 +114,12 @@ AllocTally& TallyOf(Owner owner) {
     }
 }
 
-// Charges one call; called straight from each allocator function, never inlined, so that the
-// walk finds exactly two frames of its own.
-__attribute__((noinline)) void Charge(bool allocation) {
+// Charges one call; called straight from each allocator function with the allocator's return
+// address, never inlined, so that the walk finds exactly two frames of its own.
+__attribute__((noinline)) void Charge(bool allocation, const void* returnAddress) {
     if (!counting || inside) return;
     inside = true;
-    AllocTally& tally = TallyOf(Caller());
+    AllocTally& tally = TallyOf(Caller(returnAddress));
     if (allocation)
         tally.allocations++;
     else
@@ -135,37 +155,37 @@ AllocCounts AllocCounterTake() {
 extern "C" {
 
 void* malloc(size_t size) {
-    Charge(true);
+    Charge(true, __builtin_return_address(0));
     return __libc_malloc(size);
 }
 
 void* calloc(size_t count, size_t size) {
-    Charge(true);
+    Charge(true, __builtin_return_address(0));
     return __libc_calloc(count, size);
 }
 
 void* realloc(void* p, size_t size) {
-    Charge(true);
+    Charge(true, __builtin_return_address(0));
     return __libc_realloc(p, size);
 }
 
 void free(void* p) {
-    if (p) Charge(false);
+    if (p) Charge(false, __builtin_return_address(0));
     __libc_free(p);
 }
 
 void* memalign(size_t alignment, size_t size) {
-    Charge(true);
+    Charge(true, __builtin_return_address(0));
     return __libc_memalign(alignment, size);
 }
 
 void* aligned_alloc(size_t alignment, size_t size) {
-    Charge(true);
+    Charge(true, __builtin_return_address(0));
     return __libc_memalign(alignment, size);
 }
 
 int posix_memalign(void** out, size_t alignment, size_t size) {
-    Charge(true);
+    Charge(true, __builtin_return_address(0));
     if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) return EINVAL;
     void* p = __libc_memalign(alignment, size);
     if (!p) return ENOMEM;
@@ -176,32 +196,32 @@ int posix_memalign(void** out, size_t alignment, size_t size) {
 }  // extern "C"
 
 static inline __attribute__((always_inline)) void* New(size_t size) {
-    Charge(true);
+    Charge(true, __builtin_return_address(0));
     void* p = __libc_malloc(size ? size : 1);
     if (!p) throw std::bad_alloc();
     return p;
 }
 
 static inline __attribute__((always_inline)) void* NewAligned(size_t size, size_t alignment) {
-    Charge(true);
+    Charge(true, __builtin_return_address(0));
     void* p = __libc_memalign(alignment, size ? size : 1);
     if (!p) throw std::bad_alloc();
     return p;
 }
 
 static inline __attribute__((always_inline)) void Delete(void* p) {
-    if (p) Charge(false);
+    if (p) Charge(false, __builtin_return_address(0));
     __libc_free(p);
 }
 
 void* operator new(size_t size) { return New(size); }
 void* operator new[](size_t size) { return New(size); }
 void* operator new(size_t size, const std::nothrow_t&) noexcept {
-    Charge(true);
+    Charge(true, __builtin_return_address(0));
     return __libc_malloc(size ? size : 1);
 }
 void* operator new[](size_t size, const std::nothrow_t&) noexcept {
-    Charge(true);
+    Charge(true, __builtin_return_address(0));
     return __libc_malloc(size ? size : 1);
 }
 void* operator new(size_t size, std::align_val_t a) { return NewAligned(size, (size_t)a); }
@@ -214,3 +234,12 @@ void operator delete(void* p, std::align_val_t) noexcept { Delete(p); }
 void operator delete[](void* p, std::align_val_t) noexcept { Delete(p); }
 void operator delete(void* p, size_t, std::align_val_t) noexcept { Delete(p); }
 void operator delete[](void* p, size_t, std::align_val_t) noexcept { Delete(p); }
+
+#else
+
+bool AllocCounterInit() { return false; }
+void AllocCounterStart() {}
+void AllocCounterStop() {}
+AllocCounts AllocCounterTake() { return AllocCounts(); }
+
+#endif

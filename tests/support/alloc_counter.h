@@ -1,4 +1,5 @@
-// An allocation counter for the module's per-call work, for the one executable that links it.
+// The allocation counter of the suites and the benchmarks: who asks for heap memory while the
+// module runs, for an executable that links it (the end-to-end suite, the allocation count).
 //
 // The executable defines malloc, calloc, realloc, free, the aligned allocators and every
 // operator new and delete (exported with -rdynamic, so the module, the stand-ins and the C++
@@ -6,7 +7,9 @@
 // call is charged to whoever asked for it: the nearest frame of the call stack that lies in the
 // module or in a stand-in, passing over the C and C++ runtimes (so an allocation that the C
 // library makes on the module's behalf is the module's); the executable's own when neither is on
-// the stack.
+// the stack. Where the stack cannot be walked through the module (its ARM builds carry no unwind
+// tables), a call straight from the module is still the module's, but one the C library makes on
+// its behalf is not seen as such.
 #pragma once
 
 struct AllocTally {
@@ -21,8 +24,11 @@ struct AllocCounts {
     AllocTally unknown;   // no frame of any of these on the stack (or it could not be walked)
 };
 
+// False where the allocator cannot be taken over (under the address sanitizer, which owns it):
+// nothing is counted there.
+bool AllocCounterAvailable();
 // Call once the module is loaded: notes where each library lies and readies the stack walker.
-// False when the module is not among the loaded libraries.
+// False when the module is not among the loaded libraries, or the counter is not available.
 bool AllocCounterInit();
 void AllocCounterStart();
 void AllocCounterStop();

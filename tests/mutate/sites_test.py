@@ -46,6 +46,13 @@ class Operators(unittest.TestCase):
           ("constant", "unsigned f() { return 0x6742F0 + 22 + 0u; }"),
           ("constant", "unsigned f() { return 0x6742F0 + 20 + 0u; }"),
           ("constant", "unsigned f() { return 0x6742F0 + 21 + (-1u); }")], []),
+        ("the numbers of a list macro's rows move, the rest of the #define stays",
+         "#define LIST(X) \\\n    X(int, a, 2)   \\\n    X(float, b, (c < 0.4f))\nLIST(Y)",
+         [("constant", "#define LIST(X) \\\n    X(int, a, 3)   \\\n    X(float, b, (c < 0.4f))\nLIST(Y)"),
+          ("constant", "#define LIST(X) \\\n    X(int, a, 1)   \\\n    X(float, b, (c < 0.4f))\nLIST(Y)"),
+          ("constant", "#define LIST(X) \\\n    X(int, a, 2)   \\\n    X(float, b, (c < 0.5f))\nLIST(Y)")],
+         [("comparison", "#define LIST(X) \\\n    X(int, a, 2)   \\\n    X(float, b, (c <= 0.4f))\nLIST(Y)"),
+          ("argument", "#define LIST(X) \\\n    X(a, int, 2)   \\\n    X(float, b, (c < 0.4f))\nLIST(Y)")]),
         ("a difference's operands swap, a chain keeps its order",
          "float f(float a, float b, float c) { return a - b * c - c; }",
          [("operand", "float f(float a, float b, float c) { return b * c - a - c; }"),
@@ -98,9 +105,12 @@ class LeftAlone(unittest.TestCase):
         text = "\n".join([
             "// a < b, x = 1;",
             "/* 2 - 1 */",
-            '#define LIMIT (a < 3) \\',
-            "  + 4",
+            '#define LIMIT(a, b) (a < b) \\',
+            "  - b",
+            "#define HELPER(base) base##8 base##4",
+            "#if LIMIT(1, 2) > 3",
             "#include <stdio.h>",
+            "#endif",
             "static_assert(sizeof(int) == 4, \"int is 4 bytes\");",
             '__asm__(".word 1\\n" "b.w memcpy\\n");',
             'const char* s = "a < b - 1";',
@@ -112,7 +122,7 @@ class LeftAlone(unittest.TestCase):
     def test_the_line_of_a_site_is_its_line_in_the_file(self):
         text = "/* one\n two */\n#define X \\\n  1\nint f(int a) {\n  return a < 2;\n}\n"
         lines = {(m.kind, m.line) for m in mutants_of("x.cpp", text)}
-        self.assertEqual(lines, {("comparison", 6), ("constant", 6)})
+        self.assertEqual(lines, {("comparison", 6), ("constant", 4), ("constant", 6)})
 
 
 class CodeDigest(unittest.TestCase):

@@ -64,8 +64,9 @@ def _skip_raw_string(text, i):
     return close + len(delimiter) + 2
 
 
-def tokenize(text):
-    """The tokens of a C++ text, comments and preprocessor lines left out."""
+def tokenize(text, directives=None):
+    """The tokens of a C++ text, comments and preprocessor lines left out. When `directives` is a
+    list, the (start, end, line) of every preprocessor line is added to it."""
     tokens = []
     i, line, at_line_start = 0, 1, True
     n = len(text)
@@ -93,7 +94,7 @@ def tokenize(text):
         if c == "#" and at_line_start:
             # A directive runs to the end of the line, continued by backslash-newlines; a comment
             # inside it may run further.
-            j = i
+            j, first_line = i, line
             while j < n and text[j] != "\n":
                 if text.startswith("/*", j):
                     close = text.find("*/", j + 2)
@@ -109,6 +110,8 @@ def tokenize(text):
                     j += 2
                     continue
                 j += 1
+            if directives is not None:
+                directives.append((i, j, first_line))
             i = j
             continue
         at_line_start = False

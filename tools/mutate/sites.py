@@ -4,7 +4,8 @@ Each mutant is a list of replacements of ranges of the original text (most are o
 moved is a removal and an insertion). The kinds:
 
 - comparison: < and <=, > and >=, == and != turned into each other;
-- constant: a float literal's last digit nudged by one, an integer literal plus or minus one;
+- constant: a float literal's last digit nudged by one, an integer literal plus or minus one,
+  in code and in the body of a #define (the rows of a list macro hold values, as its defaults);
 - case: one case label of a switch moved to the neighbouring group of labels;
 - store, clamp: an assignment statement dropped (a clamp when it is the one statement of an if
   that compares the stored variable: `if (x > 1.0f) x = 1.0f;`);
@@ -12,8 +13,8 @@ moved is a removal and an insertion). The kinds:
 - index: a subscript x[i] turned into x[i + 1] and x[i - 1];
 - argument: an argument of a call swapped with the next.
 
-Nothing inside a comment, a string or character literal, a preprocessor line, a static_assert or
-an asm statement is touched.
+Nothing inside a comment, a string or character literal, a static_assert or an asm statement is
+touched, nor anything of a preprocessor line but the numbers of a #define's body.
 """
 
 import re
@@ -80,7 +81,8 @@ class _File:
 
     def __init__(self, path, text):
         self.path, self.text = path, text
-        self.tokens = tokenize(text)
+        self.directives = []
+        self.tokens = tokenize(text, self.directives)
         self.partner = match_brackets(self.tokens)
         self.excluded = self._excluded_ranges()
         self.enclosing = self._enclosing_openers()
@@ -334,25 +336,46 @@ def _is_pure_specifier(f, i):
     )
 
 
+def _nudged_constant(literal_text):
+    """The texts a number literal is nudged to: an integer's plus and minus one, a float's last digit."""
+    text = literal_text.replace("'", "")
+    m = _INT_RE.match(text)
+    if m:
+        literal, suffix = m.group(1), m.group(2)
+        octal = len(literal) > 1 and literal[0] == "0" and literal[1] in "01234567"
+        value = int(literal, 8) if octal else int(literal, 0)
+        down = _format_integer(value - 1, literal, suffix) if value > 0 else f"(-1{suffix})"
+        return [_format_integer(value + 1, literal, suffix), down]
+    new = _nudged_float(text)
+    return [new] if new is not None else []
+
+
 def _constants(f):
     for i, tok in enumerate(f.tokens):
-        if tok.kind != NUMBER or i in f.excluded:
+        if tok.kind != NUMBER or i in f.excluded or _is_pure_specifier(f, i):
             continue
-        text = tok.text.replace("'", "")
-        m = _INT_RE.match(text)
-        if m:
-            if _is_pure_specifier(f, i):
-                continue
-            literal, suffix = m.group(1), m.group(2)
-            value = int(literal, 0) if not (len(literal) > 1 and literal[0] == "0" and literal[1] in "01234567") else int(literal, 8)
-            up = _format_integer(value + 1, literal, suffix)
-            down = _format_integer(value - 1, literal, suffix) if value > 0 else f"(-1{suffix})"
-            for new in (up, down):
-                yield f.mutant("constant", i, f"{tok.text} to {new}", [(tok.start, tok.end, new)])
-            continue
-        new = _nudged_float(text)
-        if new is not None:
+        for new in _nudged_constant(tok.text):
             yield f.mutant("constant", i, f"{tok.text} to {new}", [(tok.start, tok.end, new)])
+
+
+def _define_constants(f):
+    """The numbers of each #define's body: read as text of its own, its continuations as spaces."""
+    for start, end, line in f.directives:
+        directive = f.text[start:end]
+        if not re.match(r"#\s*define\b", directive):
+            continue
+        body = " " + directive[1:].replace("\\\n", " \n")
+        body_tokens = tokenize(body)
+        for k, tok in enumerate(body_tokens):
+            pasted = (k and body_tokens[k - 1].text == "##") or (
+                k + 1 < len(body_tokens) and body_tokens[k + 1].text == "##")
+            if tok.kind != NUMBER or pasted:  # a number pasted onto a name is part of the name
+                continue
+            at = start + tok.start
+            column = at - f.text.rfind("\n", 0, at)
+            for new in _nudged_constant(tok.text):
+                yield Mutant(f.path, line + tok.line - 1, "constant", f"{tok.text} to {new}",
+                             [(at, at + len(tok.text), new)], column)
 
 
 def _switch_labels(f, open_index):
@@ -611,7 +634,7 @@ def _arguments(f):
             yield f.mutant("argument", f1, change, [(toks[f1].start, toks[l2].end, new)])
 
 
-OPERATORS = (_comparisons, _constants, _cases, _stores, _operands, _indexes, _arguments)
+OPERATORS = (_comparisons, _constants, _define_constants, _cases, _stores, _operands, _indexes, _arguments)
 
 
 def mutants_of(path, text):

@@ -60,6 +60,12 @@ const ManifestCase kManifestCases[] = {
      {{1, "a"}, {9, "b"}},
      {"a", "b"}},
     {"AnyLineStartingWithEndEnds", "skytexs\n1, a\nendless\n2, b\nend\n", {{1, "a"}}, {"a"}},
+    // A NUL byte inside a word stops it: "s", NUL, "kytexs" opens nothing and "e", NUL, "nd" ends
+    // nothing (neither line parses as an entry either).
+    {"AWordBrokenByANulByteIsNoWord",
+     std::string("s") + '\0' + "kytexs\n1, a\nskytexs\ne" + '\0' + "nd\n3, c\nend\n",
+     {{3, "c"}},
+     {"c"}},
     {"NameOver31CharactersIgnored",
      "skytexs\n4, " + kName40 + "\n5, " + kName32 + "\n6, " + kName31 + "\nend\n",
      {{6, kName31}},

@@ -298,10 +298,18 @@ ConfigInterface g_configInterface;
 void* ModuleEntry(const char* name) { return g_module ? dlsym(g_module, name) : nullptr; }
 
 // Calls a module entry without arguments and result; false if the module lacks it.
+// Fills the stack below the caller with bytes that are not 0, as a process's earlier work leaves
+// it: an entry called next that read a local before writing it would see them, not zeros.
+__attribute__((noinline)) void DirtyTheStackBelow() {
+    volatile unsigned char bytes[64 * 1024];
+    for (size_t i = 0; i < sizeof bytes; i++) bytes[i] = 0xA5;
+}
+
 bool CallEntry(const char* name) {
     auto fn = reinterpret_cast<void (*)()>(ModuleEntry(name));
     if (!fn) return false;
     Record(name);
+    DirtyTheStackBelow();
     fn();
     return true;
 }

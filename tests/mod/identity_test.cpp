@@ -108,6 +108,15 @@ TEST_F(IdentityTest, WithoutTwoNumbersMinorIsLeftAsTheStorageHeldIt) {
     EXPECT_EQ(r.Build(), 0);
 }
 
+// Whatever the storage held, three numbers set the build to 0 (two numbers: the test above).
+TEST_F(IdentityTest, ThreeNumbersSetTheBuildToZeroWhateverTheStorage) {
+    RecordView three = Make("id", "name", "1.2.3", "author", 0xA5);
+    EXPECT_EQ(three.Major(), 1);
+    EXPECT_EQ(three.Minor(), 2);
+    EXPECT_EQ(three.Revision(), 3);
+    EXPECT_EQ(three.Build(), 0);
+}
+
 TEST_F(IdentityTest, OnlyTheIdIsLowerCasedAndOnlyItsAsciiCapitals) {
     // 64 '@' and 91 '[' lie beside the capitals; 0xC3 0x89 is a capital E acute in UTF-8.
     RecordView r = Make("Net.Example.MOD@[Z\xC3\x89", "Name ABC", "1.0-RC", "Author XY", 0xA5);

@@ -236,6 +236,41 @@ TEST_P(SymbolMissingTest, AllLookupsMadeNoHookNoPatchAndOneErrorLineNamingIt) {
     EXPECT_EQ(h.Events(GE_CLOUD_PART, "stars").size(), 1u);
 }
 
+// Several symbols missing: the one error line names them all in table order, one blank between
+// two names, as far as the log line's 767 characters reach (38 names are far more).
+struct MissingRows {
+    const char* what;
+    std::vector<int> rows;
+};
+
+class SymbolsMissingTest : public ::testing::TestWithParam<MissingRows> {};
+
+TEST_P(SymbolsMissingTest, TheErrorLineNamesThemInTableOrder) {
+    ModuleHarness h;
+    std::string expected = "libGTASA.so lacks symbols, the game is not hooked:";
+    for (int row : GetParam().rows) {
+        qrv_fault_symbol_missing(kGameBindings[row].symbol);
+        expected = expected + " " + kGameBindings[row].symbol;
+    }
+    ASSERT_TRUE(h.LoadAll());
+    EXPECT_FALSE(h.Global<bool>("gameBound"));
+    auto errors = ErrorLines();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(std::string(errors[0]->text), expected.substr(0, 767));
+}
+
+std::vector<int> EveryRow() {
+    std::vector<int> rows;
+    for (int i = 0; i < 38; ++i) rows.push_back(i);
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SymbolsMissingTest,
+                         ::testing::Values(MissingRows{"FirstAndLast", {0, 37}}, MissingRows{"EveryRow", EveryRow()}),
+                         [](const ::testing::TestParamInfo<MissingRows>& info) {
+                             return std::string(info.param.what);
+                         });
+
 INSTANTIATE_TEST_SUITE_P(EveryRow, SymbolMissingTest, ::testing::Range(0, 38),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::string(kGameBindings[info.param].global);

@@ -244,63 +244,91 @@ TEST_F(ConfigTest, BindOfAPresentKeySavesAStoreThatWasAlreadyDirty) {
     EXPECT_EQ(h.ReadSettings(), "[T]\nA = changed\nK = 12\n");
 }
 
-struct BindCase {
+// One bind of each overload, each under its own key of section T, with its default: the string
+// "12.5 text", the integer -4, the float 2.75, the bool true, the colour (200, 100, 50, 25).
+struct KeyBind {
     const char* key;
-    std::function<ConfigEntry*(Config*, const char*)> bind;
-    const char* text;  // written to the service, held in text and defaultText
+    std::function<ConfigEntry*(Config*)> bind;
+};
+
+const KeyBind kBinds[] = {
+    {.key = "S", .bind = [](Config* c) { return sdk::BindString(c, "S", "12.5 text", "T"); }},
+    {.key = "I", .bind = [](Config* c) { return sdk::BindInt(c, "I", -4, "T"); }},
+    {.key = "F", .bind = [](Config* c) { return sdk::BindFloat(c, "F", 2.75f, "T"); }},
+    {.key = "B", .bind = [](Config* c) { return sdk::BindBool(c, "B", true, "T"); }},
+    {.key = "C",
+     .bind =
+         [](Config* c) {
+             return sdk::BindColor(c, "C", rgba_t{200, 100, 50, 25}, "T");
+         }},
+};
+
+// What an entry holds after its bind, in the order of kBinds.
+struct Held {
+    const char* text;  // also the one text written to the service
     int32_t intValue;
     float floatValue;
 };
 
+// Binds, and checks that the one write the bind made gave the service `text` under its key.
+ConfigEntry* BindWriting(Config* cfg, const KeyBind& b, const char* text) {
+    qrv_calls_clear();
+    ConfigEntry* e = b.bind(cfg);
+    EXPECT_NE(e, nullptr);
+    EXPECT_EQ(sdk::Writes(), Writes{std::string("T/") + b.key + "=" + text});
+    return e;
+}
+
 TEST_F(ConfigTest, BindOfAMissingKeyWritesItsDefaultAndSaves) {
-    const BindCase cases[] = {
-        {.key = "S",
-         .bind = [](Config* c, const char* k) { return sdk::BindString(c, k, "12.5 text", "T"); },
-         .text = "12.5 text",
-         .intValue = 12,
-         .floatValue = 12.5f},
-        {.key = "I",
-         .bind = [](Config* c, const char* k) { return sdk::BindInt(c, k, -4, "T"); },
-         .text = "-4",
-         .intValue = -4,
-         .floatValue = -4.0f},
-        {.key = "F",
-         .bind = [](Config* c, const char* k) { return sdk::BindFloat(c, k, 2.75f, "T"); },
-         .text = "2.750000",
-         .intValue = 2,
-         .floatValue = 2.75f},
-        {.key = "B",
-         .bind = [](Config* c, const char* k) { return sdk::BindBool(c, k, true, "T"); },
-         .text = "1",
-         .intValue = 1,
-         .floatValue = 1.0f},
+    const Held held[] = {
+        {.text = "12.5 text", .intValue = 12, .floatValue = 12.5f},
+        {.text = "-4", .intValue = -4, .floatValue = -4.0f},
+        {.text = "2.750000", .intValue = 2, .floatValue = 2.75f},
+        {.text = "1", .intValue = 1, .floatValue = 1.0f},
         // The colour is kept as text: intValue is what atoi makes of it, the red component.
-        {.key = "C",
-         .bind =
-             [](Config* c, const char* k) {
-                 return sdk::BindColor(c, k, rgba_t{200, 100, 50, 25}, "T");
-             },
-         .text = "200 100 50 25",
-         .intValue = 200,
-         .floatValue = 200.0f},
+        {.text = "200 100 50 25", .intValue = 200, .floatValue = 200.0f},
     };
     Start();
-    for (const BindCase& c : cases) {
-        SCOPED_TRACE(c.key);
-        qrv_calls_clear();
-        ConfigEntry* e = c.bind(cfg, c.key);
+    for (size_t i = 0; i < 5; i++) {
+        const KeyBind& b = kBinds[i];
+        SCOPED_TRACE(b.key);
+        ConfigEntry* e = BindWriting(cfg, b, held[i].text);
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(sdk::LastEntry(), e);
-        EXPECT_EQ(sdk::Writes(), Writes{std::string("T/") + c.key + "=" + c.text});
-        ExpectWriteThenSave(c.key);
+        ExpectWriteThenSave(b.key);
         EXPECT_FALSE(cfg->unsaved);
         EXPECT_TRUE(e->hasValue);
-        EXPECT_STREQ(e->text, c.text);
-        EXPECT_STREQ(e->defaultText, c.text);
-        EXPECT_EQ(e->intValue, c.intValue);
-        EXPECT_EQ(e->floatValue, c.floatValue);
+        EXPECT_STREQ(e->text, held[i].text);
+        EXPECT_STREQ(e->defaultText, held[i].text);
+        EXPECT_EQ(e->intValue, held[i].intValue);
+        EXPECT_EQ(e->floatValue, held[i].floatValue);
     }
     EXPECT_EQ(h.ReadSettings(), "[T]\nS = 12.5 text\nI = -4\nF = 2.750000\nB = 1\nC = 200 100 50 25\n");
+}
+
+// Every overload takes a present key's text from the file, whatever its default, and only writes
+// that text back: nothing is saved.
+TEST_F(ConfigTest, BindOfAPresentKeyTakesTheFilesValueForEveryKind) {
+    const Held held[] = {
+        {.text = "7 words", .intValue = 7, .floatValue = 7.0f},
+        {.text = "12", .intValue = 12, .floatValue = 12.0f},
+        {.text = "0.5", .intValue = 0, .floatValue = 0.5f},
+        {.text = "0", .intValue = 0, .floatValue = 0.0f},
+        {.text = "10 20 30 40", .intValue = 10, .floatValue = 10.0f},
+    };
+    const std::string file = "[T]\nS = 7 words\nI = 12\nF = 0.5\nB = 0\nC = 10 20 30 40\n";
+    Start(file);
+    for (size_t i = 0; i < 5; i++) {
+        SCOPED_TRACE(kBinds[i].key);
+        ConfigEntry* e = BindWriting(cfg, kBinds[i], held[i].text);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(sdk::CallsOf("SaveStore"), 0);
+        EXPECT_STREQ(e->text, held[i].text);
+        EXPECT_EQ(e->intValue, held[i].intValue);
+        EXPECT_EQ(e->floatValue, held[i].floatValue);
+    }
+    EXPECT_FALSE(cfg->unsaved);
+    EXPECT_EQ(h.ReadSettings(), file);
 }
 
 TEST_F(ConfigTest, BindingAKeyTwiceGivesTwoEntries) {
@@ -373,6 +401,18 @@ TEST_F(ConfigTest, SetColorAlwaysWrites) {
     EXPECT_EQ(sdk::CallsOf("SaveStore"), 0);
 }
 
+// The fraction form is each component over 255, to three decimals: 19 / 255 = 0.0745098 is
+// written 0.075, 44 / 255 = 0.1725490 is 0.173, 57 / 255 = 0.2235294 is 0.224, 69 / 255 =
+// 0.2705882 is 0.271.
+TEST_F(ConfigTest, SetColorWritesEachComponentOver255) {
+    Start("[T]\nK = 1\n");
+    ConfigEntry* e = Bound("K");
+    sdk::SetColor(e, rgba_t{19, 44, 57, 69}, true);
+    sdk::SetColor(e, rgba_t{19, 44, 57, 69}, false);
+    EXPECT_EQ(sdk::Writes(), (Writes{"T/K=0.075 0.173 0.224 0.271", "T/K=19 44 57 69"}));
+    EXPECT_EQ(e->intValue, 19);
+}
+
 TEST_F(ConfigTest, SettersKeepTextIntegerAndFloatTogether) {
     Start("[T]\nK = 1\n");
     ConfigEntry* e = Bound("K");
@@ -399,6 +439,10 @@ TEST_F(ConfigTest, SettersKeepTextIntegerAndFloatTogether) {
     EXPECT_EQ(e->intValue, 1);
     EXPECT_EQ(e->floatValue, 1.0f);
     EXPECT_STREQ(e->text, "1");
+    sdk::SetBool(e, false);
+    EXPECT_EQ(e->intValue, 0);
+    EXPECT_EQ(e->floatValue, 0.0f);
+    EXPECT_STREQ(e->text, "0");
     sdk::SetString(e, " 8.5xyz");
     EXPECT_EQ(e->intValue, 8);
     EXPECT_EQ(e->floatValue, 8.5f);
@@ -436,6 +480,20 @@ TEST_F(ConfigTest, StringValuesAreCutTo383Characters) {
     EXPECT_EQ(h.ReadSettings(), "[T]\nK = " + longText.substr(0, 383) + "\n");
 }
 
+// An entry in storage that held other bytes: the text still ends after 383 characters.
+TEST_F(ConfigTest, StringValuesAreCutTo383CharactersWhateverTheStorageHeld) {
+    Start();
+    ConfigEntry e;
+    memset(&e, 0xA5, sizeof e);
+    e.owner = cfg;
+    e.hasValue = false;
+    strcpy(e.section, "T");
+    strcpy(e.key, "K");
+    const std::string longText(400, 'v');
+    sdk::SetString(&e, longText.c_str());
+    EXPECT_EQ(std::string(e.text, strnlen(e.text, sizeof e.text)), longText.substr(0, 383));
+}
+
 TEST_F(ConfigTest, GetStringCopiesWithTheCallersBound) {
     Start("[T]\nK = abcdef\n");
     ConfigEntry* e = Bound("K");
@@ -468,11 +526,16 @@ TEST_F(ConfigTest, ParseColorTakesTheIntegerFormThenTheFractionForm) {
         {"0 0 0 0", {0, 0, 0, 0}},
         {"0.5 0.5 0.5", {127, 127, 127, 255}},
         {"10 20 30 40", {10, 20, 30, 40}},
-        {"1 1 1", {1, 1, 1, 255}},   // integers when both forms fit
-        {"-1 0 0", {0, 0, 0, 255}},  // not an integer colour; a negative fraction gives 0
-        {"300 0 0", {44, 1, 0, 0}},  // neither: intValue stays atoi's 300
-        {"1.5 0 0", {1, 0, 0, 0}},   // fraction above 1: atoi's 1
-        {"1 2", {1, 0, 0, 0}},       // two numbers fit no form
+        {"1 1 1", {1, 1, 1, 255}},        // integers when both forms fit
+        {"-1 0 0", {0, 0, 0, 255}},       // not an integer colour; a negative fraction gives 0
+        {"300 0 0", {44, 1, 0, 0}},       // neither: intValue stays atoi's 300
+        {"256 0 0", {0, 1, 0, 0}},        // 256 is no byte: neither, atoi's 256
+        {"0.3921 0 0", {99, 0, 0, 255}},  // 0.3921 x 255 = 99.9855, truncated
+        {"0.5 0.5 0.5 0.5", {127, 127, 127, 127}},
+        {"0.5 0.5 1.5", {0, 0, 0, 0}},  // the last fraction above 1 too: atoi's 0
+        {"1.05 0 0", {1, 0, 0, 0}},     // just above 1: atoi's 1
+        {"1.5 0 0", {1, 0, 0, 0}},      // fraction above 1: atoi's 1
+        {"1 2", {1, 0, 0, 0}},          // two numbers fit no form
     };
     Start("[T]\nK = 1\n");
     ConfigEntry* e = Bound("K");

@@ -54,6 +54,18 @@ protected:
     }
 
     void* Atomic() { return h.Global<void*>("pSkyAtomic"); }
+    // A dome of the dome writer's, made at the game's init; null when none was made.
+    void* MadeDome() {
+        h.WriteDome(kDomeFile, 8, "sky");
+        Init();
+        return Atomic();
+    }
+    // The same, its bounding radius then set.
+    void* DomeOfRadius(float radius) {
+        void* atomic = MadeDome();
+        if (atomic != nullptr) memcpy(static_cast<uint8_t*>(atomic) + 0x28, &radius, sizeof radius);
+        return atomic;
+    }
     void* Frame() { return h.Global<void*>("pSkyFrame"); }
 
     uint32_t GeometryFlags(void* atomic) {
@@ -252,6 +264,7 @@ TEST_P(NoDome, BothPointersStayNull) {
         ASSERT_EQ(1u, read.size());
         EXPECT_EQ(0, read[0]->a);
     }
+    if (GetParam().model == NoDomeCase::kNoClump) EXPECT_TRUE(read.empty()) << "no clump found, none read";
     EXPECT_TRUE(EventsNamed(GE_FRAME, "create").empty());
     EXPECT_TRUE(EventsNamed(GE_FRAME, "setframe").empty());
 
@@ -295,12 +308,7 @@ TEST(SkyWithoutResources, NoSlotsYetDrawsNothing) {
 class BadRadius : public SkyInitHook, public ::testing::WithParamInterface<float> {};
 
 TEST_P(BadRadius, DrawsNothingAndSetsNoState) {
-    h.WriteDome(kDomeFile, 8, "sky");
-    Init();
-    void* atomic = Atomic();
-    ASSERT_NE(nullptr, atomic);
-    float radius = GetParam();
-    memcpy(static_cast<uint8_t*>(atomic) + 0x28, &radius, sizeof radius);
+    ASSERT_NE(nullptr, DomeOfRadius(GetParam()));
     float fogBefore = h.Global<float>("fogDensity");
     gtasa_set_day_night_balance(0.5f);
     gtasa_events_clear();
@@ -315,5 +323,49 @@ TEST_P(BadRadius, DrawsNothingAndSetsNoState) {
 INSTANTIATE_TEST_SUITE_P(Sky, BadRadius,
                          ::testing::Values(0.0f, -1.0f, std::numeric_limits<float>::infinity(),
                                            std::numeric_limits<float>::quiet_NaN()));
+
+// Any positive finite radius gives a scale: the smallest domes and the largest float are drawn.
+class UsableRadius : public SkyInitHook, public ::testing::WithParamInterface<float> {};
+
+TEST_P(UsableRadius, DrawsTheSky) {
+    void* atomic = DomeOfRadius(GetParam());
+    ASSERT_NE(nullptr, atomic);
+    gtasa_events_clear();
+    gtasa_run_clouds();
+    ASSERT_EQ(1u, EventsNamed(GE_DRAW, nullptr).size()) << "the weather of slot 0, by day";
+    EXPECT_EQ(atomic, EventsNamed(GE_DRAW, nullptr)[0]->draw.atomic);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sky, UsableRadius, ::testing::Values(0.05f, std::numeric_limits<float>::max()));
+
+// Each pass writes the texture and opacity into the dome's first material: a geometry without
+// one (no materials, or a null first entry) is no dome to draw.
+struct FirstMaterialCase {
+    const char* name;
+    int32_t numMaterials;
+    bool firstNull;
+};
+
+class NoFirstMaterial : public SkyInitHook, public ::testing::WithParamInterface<FirstMaterialCase> {};
+
+TEST_P(NoFirstMaterial, DrawsNothingAndSetsNoState) {
+    void* atomic = MadeDome();
+    ASSERT_NE(nullptr, atomic);
+    uint8_t* geometry;
+    memcpy(&geometry, static_cast<uint8_t*>(atomic) + 0x18, sizeof geometry);
+    void** materials;
+    memcpy(&materials, geometry + 0x20, sizeof materials);
+    memcpy(geometry + 0x24, &GetParam().numMaterials, sizeof(int32_t));
+    if (GetParam().firstNull) materials[0] = nullptr;
+    gtasa_events_clear();
+    gtasa_run_clouds();
+    EXPECT_EQ(0u, SkyEvents().size()) << "nothing but the game's clouds";
+    EXPECT_EQ(1u, EventsNamed(GE_ROUTINE, "RenderClouds").size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sky, NoFirstMaterial,
+                         ::testing::Values(FirstMaterialCase{"NoMaterials", 0, false},
+                                           FirstMaterialCase{"FirstMaterialNull", 1, true}),
+                         [](const ::testing::TestParamInfo<FirstMaterialCase>& info) { return info.param.name; });
 
 }  // namespace

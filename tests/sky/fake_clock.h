@@ -7,6 +7,9 @@
 #include <time.h>
 
 void SetClock(time_t now);
+// From now on every call of time() returns the clock and then moves it on by `seconds`, as a
+// clock does that crosses into the next second between two reads (0: the clock stands).
+void SetClockTick(time_t seconds);
 // The generator's state as the module left it.
 uint32_t GeneratorState();
 // The generator, written out: the state after seeding with `seed`, and after each draw.

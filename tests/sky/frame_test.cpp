@@ -4,6 +4,7 @@
 #include <math.h>
 
 #include <limits>
+#include <set>
 
 #include "sky_fixture.h"
 
@@ -58,10 +59,26 @@ void BlackSkyAtNight(SkyFixture& f, float dayNight) {
     f.game.dayNight = dayNight;
 }
 
+// A city factor of 0.5 rising in region 1, whose part of the stars' opacity a StarsCityAlphaRemove
+// of -1 makes positive.
+void CityAddingToTheStars(SkyFixture& f) {
+    f.game.region = 1;
+    SetCity(f, 0.5f);
+    Tunable<float>(f, "starsCityAlphaRemove") = -1.0f;
+}
+
 int StarsDraws(SkyFixture& f) {
     int n = 0;
     for (const GtasaEvent* e : f.draws) n += e->draw.fullAmbient;
     return n;
+}
+
+// The alpha of the frame's one stars pass; -1 without one.
+int StarsDrawAlpha(SkyFixture& f) {
+    EXPECT_LE(StarsDraws(f), 1);
+    for (const GtasaEvent* e : f.draws)
+        if (e->draw.fullAmbient) return e->draw.alpha;
+    return -1;
 }
 
 std::vector<std::string> WeatherTextures(SkyFixture& f) {
@@ -145,6 +162,19 @@ FrameCase SunHeight(float height, uint32_t green, uint32_t blue) {
             [green, blue](SkyFixture& f, const ModelFrame&) { ExpectColour(f, kDayBrightness, green, blue); }};
 }
 
+// The sun at 0.1 by day, from one weather to another at g, the one without sunrise weighing 63.75:
+// s = 0.75, and the colour worked out at the cases.
+FrameCase LowSunFromWeatherToWeather(uint16_t oldWeather, uint16_t newWeather, float g) {
+    return {nullptr,
+            [=](SkyFixture& f) {
+                f.game.sunHeight = 0.1f;
+                f.game.oldWeather = oldWeather;
+                f.game.newWeather = newWeather;
+                f.game.interpolation = g;
+            },
+            [](SkyFixture& f, const ModelFrame&) { ExpectColour(f, kDayBrightness, 0x3F0D3C09u, 0x3EF4BDB4u); }};
+}
+
 FrameCase UnderWater(float water, uint32_t fog) {
     return {nullptr, [water](SkyFixture& f) { f.game.underWater = water; },
             [fog](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(FloatOf(fog), Fog(f)); }};
@@ -158,6 +188,17 @@ FrameCase Slot1Weather(uint16_t oldWeather, uint16_t newWeather, std::vector<std
                 f.game.interpolation = 0.5f;
             },
             [drawn](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(drawn, WeatherTextures(f)); }};
+}
+
+// A frame from weather 0 (sunny) to weather 3 (storm) at the cross-fade value g, and its passes.
+FrameCase CrossFade(float g, std::vector<std::string> passes) {
+    return {nullptr,
+            [g](SkyFixture& f) {
+                f.game.oldWeather = 0;
+                f.game.newWeather = 3;
+                f.game.interpolation = g;
+            },
+            [passes](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(passes, Passes(f)); }};
 }
 
 // A frame from weather 0 to weather 3 (whose slot is refreshed to 42.428112, slot 20 to 30
@@ -188,11 +229,29 @@ const FrameCase kFrameCases[] = {
      [](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(FloatOf(0x3A8770EDu), f.ReadState().increaseRot); }},
     {"IncreaseRotNotPositiveUnchanged", [](SkyFixture& f) { SetIncreaseRot(f, -1.0f); },
      [](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(-1.0f, f.ReadState().increaseRot); }},
+    // At 0 nothing wears off, not even by a negative time step, which would raise it.
+    {"IncreaseRotZeroUnchangedByANegativeStep",
+     [](SkyFixture& f) {
+         SetIncreaseRot(f, 0.0f);
+         f.game.timeStep = -1.0f;
+     },
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(0u, Bits(f.ReadState().increaseRot)); }},
+    // 0.012000001 + (1.125 x -(0.08 x 0.08)) x 1.6666666 in double leaves 1.8581748e-09: a
+    // remainder this small shows the square of 0.08 to its last bit.
+    {"IncreaseRotWornOffToATinyRemainder",
+     [](SkyFixture& f) {
+         SetIncreaseRot(f, FloatOf(0x3C449BA7u));
+         f.game.timeStep = 1.125f;
+     },
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(FloatOf(0x30FF62B7u), f.ReadState().increaseRot); }},
     // 0.0012 / 0.01 = 0.12: (1010 - 1000) / 1000 is no more than the floor
     {"FogBaseFloorAtFarClip1010", [](SkyFixture& f) { f.game.farClip = 1010.0f; },
      [](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(FloatOf(0x3DF5C290u), Fog(f)); }},
     {"FogBaseFloorBelowFarClip1010", [](SkyFixture& f) { f.game.farClip = 300.0f; },
      [](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(FloatOf(0x3DF5C290u), Fog(f)); }},
+    // 0.0012 / ((1015 - 1000) / 1000) = 0.08: a base just above the floor is used as it is
+    {"FogBaseJustAboveTheFloor", [](SkyFixture& f) { f.game.farClip = 1015.0f; },
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(FloatOf(0x3DA3D70Bu), Fog(f)); }},
     // 0.0012 / ((3000 - 1000) / 1000) = 0.0006
     {"FogFollowsTheFarClip", [](SkyFixture& f) { f.game.farClip = 3000.0f; },
      [](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(FloatOf(0x3A1D4952u), Fog(f)); }},
@@ -236,6 +295,21 @@ const FrameCase kFrameCases[] = {
          f.game.interpolation = 16777218.0f;
      },
      [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(std::vector<std::string>{"clouds 255"}, Passes(f)); }},
+    // Slot 0, held at 100 degrees, shows the texture of weather 7 too: it takes the rotation of
+    // the weather drawn, 42.428112 + 0.002 x 0.5.
+    {"Slot0TakesASharedRotation",
+     [](SkyFixture& f) {
+         SkyState s = f.ReadState();
+         s.texture[7] = s.texture[0];
+         f.WriteState(s);
+         HoldRotation(f, 0, 100.0f);
+         f.game.oldWeather = 7;
+         f.game.newWeather = 7;
+     },
+     [](SkyFixture& f, const ModelFrame&) {
+         EXPECT_FLOAT_BITS(FloatOf(0x4229B769u), Rotation(f, 7));
+         EXPECT_FLOAT_BITS(FloatOf(0x4229B769u), Rotation(f, 0));
+     }},
     // No texture either: every untextured slot takes slot 5's 42.428112 + 0.002 x 0.5.
     {"BothWeathersUntexturedShareOneRotation",
      [](SkyFixture& f) {
@@ -266,6 +340,9 @@ const FrameCase kFrameCases[] = {
      [](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(1.0f, f.ReadState().inCityFactor); }},
     {"CityFactorStopsAt0", [](SkyFixture& f) { SetCity(f, 0.0001f); },
      [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(0u, Bits(f.ReadState().inCityFactor)); }},
+    // 0.05 - (1 x 0.001) x 1.6666666 = 0.048333336: still above 0, not clamped
+    {"CityFactorLoweredAboveZero", [](SkyFixture& f) { SetCity(f, 0.05f); },
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(FloatOf(0x3D45F92Du), f.ReadState().inCityFactor); }},
     {"DayNightZeroNoStars", [](SkyFixture& f) { BlackSkyAtNight(f, 0.0f); },
      [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(0, StarsDraws(f)); }},
     {"DayNightNegativeNoStars", [](SkyFixture& f) { BlackSkyAtNight(f, -0.5f); },
@@ -278,6 +355,43 @@ const FrameCase kFrameCases[] = {
          EXPECT_EQ(127, f.draws[0]->draw.materialAlpha);
          EXPECT_STREQ("stars", f.draws[0]->draw.textureName);
      }},
+    // 0.05 x 255 = 12.75: faint stars at the first dusk
+    {"FaintStarsAtDusk", [](SkyFixture& f) { BlackSkyAtNight(f, 0.05f); },
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(12, StarsDrawAlpha(f)); }},
+    // The city 0.25 + 0.0016666667 = 0.25166667 takes 0.25166667 x (0.8 x 0.5) from the night's
+    // 0.5: 0.39933333 x 255 = 101.83
+    {"CityTakesFromTheStars",
+     [](SkyFixture& f) {
+         BlackSkyAtNight(f, 0.5f);
+         f.game.region = 1;
+         SetCity(f, 0.25f);
+     },
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(101, StarsDrawAlpha(f)); }},
+    // The sky's light 6 x 30 / 255 = 0.70588237 dims the stars: 0.8 x (1 - 0.70588237) =
+    // 0.2352941 in single precision, x 255 = 59.999996
+    {"SkyLightDimsTheStars",
+     [](SkyFixture& f) {
+         BlackSkyAtNight(f, 0.8f);
+         for (int16_t& c : f.game.colours) c = 30;
+     },
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(59, StarsDrawAlpha(f)); }},
+    // A light of 6 x 45 / 255 = 1.0588235 counts as 1, so the night's part is 0 and only the city
+    // part, here made positive by a negative StarsCityAlphaRemove of -1, is left:
+    // 0.50166667 x 0.5 = 0.25083333, x 255 = 63.96
+    {"SkyLightAbove1CountsAs1",
+     [](SkyFixture& f) {
+         BlackSkyAtNight(f, 0.5f);
+         for (int16_t& c : f.game.colours) c = 45;
+         CityAddingToTheStars(f);
+     },
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(63, StarsDrawAlpha(f)); }},
+    // By day there are no stars, whatever the city part would give.
+    {"NoStarsByDayWhateverTheCity",
+     [](SkyFixture& f) {
+         BlackSkyAtNight(f, 0.0f);
+         CityAddingToTheStars(f);
+     },
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(0, StarsDraws(f)); }},
     {"UntexturedStarsSlotDrawnAtNight",
      [](SkyFixture& f) {
          BlackSkyAtNight(f, 0.5f);
@@ -303,12 +417,34 @@ const FrameCase kFrameCases[] = {
          f.game.region = 1;
      },
      [](SkyFixture& f, const ModelFrame&) { ExpectColour(f, 0x3EFFD557u, 0x3EFFD34Bu, 0x3EFFD210u); }},
+    // A lower sky of 700 gives (0.4 x 700) / 255 = 1.0980393, kept at 1 before the night's
+    // 0.8 darkens it: 0.8 (1 - 0.6 is below the limit)
+    {"BrightSkyCappedBeforeTheNight",
+     [](SkyFixture& f) {
+         f.game.dayNight = 0.6f;
+         const int16_t bright[6] = {0, 0, 0, 233, 233, 234};
+         for (int k = 0; k < 6; k++) f.game.colours[k] = bright[k];
+     },
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(0.8f, f.h.Global<float[4]>("vecSkyColor")[0]); }},
+    // The minimum comes first, then the cap: a CloudsMinBrightness of 1.05 still gives 1.
+    {"MinBrightnessAbove1CappedAt1", [](SkyFixture& f) { Tunable<float>(f, "cloudsMinBrightness") = 1.05f; },
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(1.0f, f.h.Global<float[4]>("vecSkyColor")[0]); }},
+    // The alpha of the sky's light is 1 after every frame, whatever was left in it.
+    {"ColourAlphaIsOne",
+     [](SkyFixture& f) { f.h.Global<float[4]>("vecSkyColor")[3] = 0.25f; },
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(1.0f, f.h.Global<float[4]>("vecSkyColor")[3]); }},
     Named("SunHeight0NoTint", SunHeight(0.0f, kDayBrightness, kDayBrightness)),
+    // s = 0.005 x 10 = 0.05: tint 0.05 x 2.5 + 0.005 x |1 - 0.005| = 0.129975; a low sun tints
+    // a little: green 0.66638637, blue 0.66151232
+    Named("SunHeight0005FaintTint", SunHeight(0.005f, 0x3F2A984Cu, 0x3F2958DFu)),
     // s = 0.1 x 10 = 1: tint 1 x 2.5 + 0.1 x |1 - 0.1| = 2.59; green 0.51263481, blue 0.41550982
     Named("SunHeight01FullTint", SunHeight(0.1f, 0x3F033C09u, 0x3ED4BDB4u)),
     // 0.3 - ((0.3 - 0.2) + (0.3 - 0.2)) = 0.099999994, one bit below 0.1: green 0.51263487,
     // blue 0.41550985
     Named("SunHeight03MirroredTo01", SunHeight(0.3f, 0x3F033C0Au, 0x3ED4BDB5u)),
+    // s = 0.105 x 10 = 1.05, kept at 1: tint 1 x 2.5 + 0.105 x |1 - 0.105| = 2.593975; green
+    // 0.51238638, blue 0.41511232
+    Named("SunHeight0105TintCapped", SunHeight(0.105f, 0x3F032BC1u, 0x3ED4899Au)),
     Named("SunHeight05MirroredBelowZero", SunHeight(0.5f, kDayBrightness, kDayBrightness)),
     // Weather 8 has no sunrise: s = 1 - 255 / 255 - 0 / 255 = 0, no tint
     {"NoSunriseWeatherTakesTheTint",
@@ -318,6 +454,11 @@ const FrameCase kFrameCases[] = {
          f.game.newWeather = 8;
      },
      [](SkyFixture& f, const ModelFrame&) { ExpectColour(f, kDayBrightness, kDayBrightness, kDayBrightness); }},
+    // A weather without sunrise takes back its share of the tint: the previous weather 8 at
+    // (1 - 0.75) x 255 = 63.75 gives s = 1 - 63.75 / 255 = 0.75, tint 0.75 x 2.5 + 0.1 x 0.9 =
+    // 1.965: green 0.55169731, blue 0.47800982; the same from the next weather 8 at 0.25 x 255.
+    Named("NoSunrisePreviousWeatherTakesItsShare", LowSunFromWeatherToWeather(8, 0, 0.75f)),
+    Named("NoSunriseNextWeatherTakesItsShare", LowSunFromWeatherToWeather(0, 8, 0.25f)),
     Named("Wrap360Stays", Wrap(360.0f, 360.0f)),
     Named("Wrap370To10", Wrap(370.0f, 10.0f)),
     Named("Wrap900To180", Wrap(900.0f, 180.0f)),
@@ -336,6 +477,14 @@ const FrameCase kFrameCases[] = {
          f.game.underWater = 0.5f;
      },
      [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(std::vector<int>{23}, WeatherAlphas(f)); }},
+    // 255 / (1 + (0.9 - 0.4) x 100): 0.9 - 0.4 is 0.49999997 in single precision, the divisor
+    // 50.999996 and the alpha 5.0000005
+    {"FogType1UnderWater09Gives5",
+     [](SkyFixture& f) {
+         Tunable<int32_t>(f, "skyboxFogType") = 1;
+         f.game.underWater = 0.9f;
+     },
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(std::vector<int>{5}, WeatherAlphas(f)); }},
     {"FogType1UnderWaterExactly04NotReduced",
      [](SkyFixture& f) {
          Tunable<int32_t>(f, "skyboxFogType") = 1;
@@ -344,28 +493,14 @@ const FrameCase kFrameCases[] = {
      [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(std::vector<int>{255}, WeatherAlphas(f)); }},
     {"FogType2UnderWaterNotReduced", [](SkyFixture& f) { f.game.underWater = 0.5f; },
      [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(std::vector<int>{255}, WeatherAlphas(f)); }},
-    {"Interpolation0OnlyThePrevious",
-     [](SkyFixture& f) {
-         f.game.oldWeather = 0;
-         f.game.newWeather = 3;
-         f.game.interpolation = 0.0f;
-     },
-     [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(std::vector<std::string>{"sunny 255"}, Passes(f)); }},
-    {"Interpolation1OnlyTheNext",
-     [](SkyFixture& f) {
-         f.game.oldWeather = 0;
-         f.game.newWeather = 3;
-         f.game.interpolation = 1.0f;
-     },
-     [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(std::vector<std::string>{"storm 255"}, Passes(f)); }},
+    Named("Interpolation0OnlyThePrevious", CrossFade(0.0f, {"sunny 255"})),
+    Named("Interpolation1OnlyTheNext", CrossFade(1.0f, {"storm 255"})),
     // (1 - 0.002) x 255 = 254.49 and 0.002 x 255 = 0.51, drawn with 254 and 0
-    {"WeightJustUnder255DrawsWith254",
-     [](SkyFixture& f) {
-         f.game.oldWeather = 0;
-         f.game.newWeather = 3;
-         f.game.interpolation = 0.002f;
-     },
-     [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ((std::vector<std::string>{"sunny 254", "storm 0"}), Passes(f)); }},
+    Named("WeightJustUnder255DrawsWith254", CrossFade(0.002f, {"sunny 254", "storm 0"})),
+    // A weight above 0 draws, even when it truncates to an alpha of 0: (1 - 0.9999) x 255 =
+    // 0.0255 and 0.9999 x 255 = 254.97
+    Named("TinyPreviousWeightStillDrawn", CrossFade(0.9999f, {"sunny 0", "storm 254"})),
+    Named("TinyNextWeightStillDrawn", CrossFade(0.0001f, {"sunny 254", "storm 0"})),
     {"UntexturedWeatherSkippedAndUnmarked",
      [](SkyFixture& f) {
          f.game.oldWeather = 5;
@@ -539,6 +674,39 @@ TEST_F(SkyFixture, NanRotationKeepsItsBits) {
     EXPECT_FLOAT_BITS(std::numeric_limits<float>::quiet_NaN(), ReadState().rotation[0]);
 }
 
+// The sky state the loader finds in the module's exported globals as soon as the library is
+// loaded, before any entry runs: no slots and no dome yet, no speed-up, the countryside, the fog
+// density of the built-in SkyboxFogDistance (0.0012), scales of zero, white light, the Z axis.
+TEST(SkyStateAtLoad, HoldsTheStartValues) {
+    ModuleHarness h;
+    ASSERT_TRUE(h.Open());
+    EXPECT_EQ(0u, Bits(h.Global<float>("increaseRot")));
+    EXPECT_FLOAT_BITS(FloatOf(0x3A9D4952u), h.Global<float>("fogDensity"));  // 0.0012
+    EXPECT_EQ(0u, Bits(h.Global<float>("inCityFactor")));
+    for (const char* scale : {"oldSkyboxScale", "newSkyboxScale", "starsSkyboxScale"})
+        for (int k = 0; k < 3; k++) EXPECT_EQ(0u, Bits(h.Global<float[3]>(scale)[k])) << scale << "[" << k << "]";
+    for (int k = 0; k < 4; k++)
+        EXPECT_FLOAT_BITS(1.0f, h.Global<float[4]>("vecSkyColor")[k]) << "vecSkyColor[" << k << "]";
+    const float zAxis[3] = {0.0f, 0.0f, 1.0f};
+    for (int k = 0; k < 3; k++) EXPECT_FLOAT_BITS(zAxis[k], h.Global<float[3]>("ZAxis")[k]) << "ZAxis[" << k << "]";
+    const SlotTable& slots = h.Global<SlotTable>("aSkyboxes");
+    for (int i = 0; i < 21; i++) EXPECT_EQ(nullptr, slots[i]) << "slot " << i;
+    EXPECT_EQ(nullptr, h.Global<void*>("pSkyAtomic"));
+    EXPECT_EQ(nullptr, h.Global<void*>("pSkyFrame"));
+}
+
+// The weathers that take back the sunrise tint, asked of the exported test over every 16-bit
+// weather type.
+TEST(SkyWeathers, NoSunriseExactlyForTypes4789121516) {
+    ModuleHarness h;
+    ASSERT_TRUE(h.Open());
+    auto noSunrise = h.Function<bool(uint16_t)>("_Z16NoSunriseWeather12eWeatherType");
+    ASSERT_NE(nullptr, noSunrise);
+    const std::set<int> kWithoutSunrise = {4, 7, 8, 9, 12, 15, 16};
+    for (int weather = 0; weather <= 0xFFFF; weather++)
+        ASSERT_EQ(kWithoutSunrise.count(weather) == 1, noSunrise((uint16_t)weather)) << "weather " << weather;
+}
+
 // ---- The slot refresh, with the test's clock and generator ----
 
 // The test's generator (fake_clock.cpp) seeded with a second and drawn once: 1700000000 gives
@@ -572,6 +740,23 @@ TEST_F(SkySlotRefresh, OneAnglePerSecond) {
             EXPECT_FLOAT_BITS(FloatOf(kAngleAt1700000001), Rotation(*this, i)) << "slot " << i;
         }
     }
+}
+
+// The generator is seeded with the second it is at every draw: a clock that moves on between two
+// reads gives each refreshed slot the angle of its own second.
+TEST_F(SkySlotRefresh, EachDrawTakesTheSecondItIsSeededWith) {
+    game.Apply();
+    SetClock((time_t)now);
+    SetClockTick(1);
+    gtasa_run_clouds();
+    SetClockTick(0);
+    SkyState s = ReadState();
+    // Slot 0 is drawn and turned on; slots 1 to 19 are read at the seconds now + 1 to now + 19.
+    for (int i = 1; i < 20; i++) {
+        float angle = (float)DrawnValue(NextState(SeededState(now + (uint32_t)i))) * 1.6763806e-07f;
+        EXPECT_FLOAT_BITS(angle, s.rotation[i]) << "slot " << i;
+    }
+    EXPECT_EQ(NextState(SeededState(now + 19u)), GeneratorState());
 }
 
 TEST_F(SkySlotRefresh, MarksLiveOneFrame) {

@@ -28,6 +28,14 @@ const ManifestCase kManifestCases[] = {
      {{7, "b"}},
      {"b"}},
     {"CommentByteAfterBlanksIsNoComment", "skytexs\n  # 1, a\n\t;2, a\n3, b\nend\n", {{3, "b"}}, {"b"}},
+    // Only the first byte decides: "2#a" is index 2 and the name "#a".
+    {"CommentByteAfterTheFirstIsPartOfTheLine", "skytexs\n2#a\nend\n", {{2, "#a"}}, {"#a"}},
+    // The words count from the first byte and whole: neither "xkytexs" nor "skytex" opens the
+    // section, neither "xnd" nor "en" ends it.
+    {"OnlyTheWholeWordsOpenAndEnd",
+     "xkytexs\nskytex\n1, a\nskytexs\n2, b\nxnd\nen\n3, c\nend\n",
+     {{2, "b"}, {3, "c"}},
+     {"b", "c"}},
     {"EmptyLineIsIgnored", "skytexs\n\n4, a\n\nend\n", {{4, "a"}}, {"a"}},
     {"EntriesAndEndBeforeTheSection", "1, a\nend\n2, b\nskytexs\n3, c\nend\n", {{3, "c"}}, {"c"}},
     {"NoSectionAssignsNothing", "1, a\n2, b\n", {}, {}},
@@ -52,6 +60,12 @@ const ManifestCase kManifestCases[] = {
      {{1, "a"}, {9, "b"}},
      {"a", "b"}},
     {"AnyLineStartingWithEndEnds", "skytexs\n1, a\nendless\n2, b\nend\n", {{1, "a"}}, {"a"}},
+    // A NUL byte inside a word stops it: "s", NUL, "kytexs" opens nothing and "e", NUL, "nd" ends
+    // nothing (neither line parses as an entry either).
+    {"AWordBrokenByANulByteIsNoWord",
+     std::string("s") + '\0' + "kytexs\n1, a\nskytexs\ne" + '\0' + "nd\n3, c\nend\n",
+     {{3, "c"}},
+     {"c"}},
     {"NameOver31CharactersIgnored",
      "skytexs\n4, " + kName40 + "\n5, " + kName32 + "\n6, " + kName31 + "\nend\n",
      {{6, kName31}},
@@ -65,7 +79,7 @@ class ManifestTable : public ::testing::TestWithParam<ManifestCase> {};
 TEST_P(ManifestTable, FillsTheSlots) {
     const ManifestCase& c = GetParam();
     ModuleHarness h;
-    WriteTextures(h, {"a", "b", "c", "d", "e", ",", kName40, kName32, kName31});
+    WriteTextures(h, {"a", "b", "c", "d", "e", ",", "#a", kName40, kName32, kName31});
     h.WriteFile(kManifest, c.manifest);
     h.WriteDome(kDomeFile, 8, "a");
     ASSERT_TRUE(h.LoadAll());
@@ -173,6 +187,25 @@ TEST_F(SkyManifestFiles, ReadInOrderLoadRegisterOpenUnregisterClose) {
     EXPECT_LT(gtasa_event_get(lookup)->seq, gtasa_event_get(unreg)->seq);
     EXPECT_LT(gtasa_event_get(unreg)->seq, WatchedCloses()[0].seq);
     EXPECT_EQ(-1, gtasa_event_find(unreg + 1, GE_TEXDB, nullptr)) << "nothing of the database after";
+}
+
+// The manifest's path is formatted into 256 bytes: with a files folder of 240 characters (which
+// holds the texture database) the 270 characters of the path are cut to their first 255.
+TEST_F(SkyManifestFiles, ALongPathIsCutTo255Characters) {
+    ASSERT_LT(h.Root().size(), 200u);
+    const std::string padding(240 - h.Root().size() - 1, 'f');
+    const std::string folder = h.Root() + "/" + padding;
+    h.WritePng(padding + "/texdb/celestrova/a.png", 1, 1, 10, 10, 10, 255);
+    qrv_set_files_folder(folder.c_str());
+    const std::string path = folder + "/texdb/celestrova/skyboxes.dat";
+    ASSERT_EQ(270u, path.size());
+    gtasa_events_clear();
+    WatchFiles(path.substr(240, 15).c_str());  // the end of the cut path: "/texdb/celestro"
+    gtasa_run_init3(nullptr);
+    ASSERT_EQ(1u, WatchedOpens().size());
+    EXPECT_EQ(path.substr(0, 255), WatchedOpens()[0].path);
+    EXPECT_EQ(nullptr, WatchedOpens()[0].file) << "no file of that name";
+    ExpectNoTextures(h);
 }
 
 TEST_F(SkyManifestFiles, DatabaseMissingLeavesTheManifestUnread) {

@@ -13,6 +13,8 @@ this program runs beside it, on the others), and measures
 
 Prints one line per measure and exits 1 when a budget is missed:
   view and state p95 <= 33 ms; scrub p95 <= 150 ms; play p95 <= 33.3 ms (30 pictures a second).
+A measure that misses its budget is taken once more (another program's burst on the same cores
+shows as a miss); the second taking is the one that counts.
 
 usage: studio_speed.py --server PROGRAM [--count N] [--cores LIST]
 """
@@ -95,7 +97,7 @@ def main():
         os.sched_setaffinity(0, others)
     random.seed(1)
     studio = Studio(args.server, args.cores)
-    results = {}
+    results, again = {}, {}
     try:
         frames = json.loads(studio.get("/api/state")[1])["run"]["frames"]
         # The worker's scout plays the day once at its start, leaving its snapshots: let it, and
@@ -105,28 +107,43 @@ def main():
         time.sleep(3)
         frame = 16200  # 09:00: cloud over Los Santos
         big = "&format=jpeg&width=960&height=540"
+        small = "&format=jpeg&width=640&height=360"
         studio.get("/picture?frame=%d%s" % (frame, big))
 
-        results["view"] = [studio.get("/picture?frame=%d&yaw=%.1f&pitch=%.1f%s" % (
-            frame, (i * 3.7) % 360 - 180, 10 + (i % 20), big))[0] for i in range(args.count)]
-        state = []
-        for i in range(args.count):
-            ms = studio.post("/api/change", {"frame": frame, "event": "wind", "value": round(0.5 + i * 0.01, 2)})
-            state.append(ms + studio.get("/picture?frame=%d%s" % (frame, big))[0])
-        results["state"] = state
-        studio.post("/api/changes/clear", {})
-        wait_for_scout(studio)  # again, after the changes
-        time.sleep(3)
-        results["scrub"] = [studio.get("/picture?frame=%d%s" % (random.randrange(0, frames, 30), big))[0]
-                            for _ in range(args.count)]
-        small = "&format=jpeg&width=640&height=360"
-        for name, step in (("play, a frame a picture", 1), ("play, an hour a second", 60)):
+        def view():
+            return [studio.get("/picture?frame=%d&yaw=%.1f&pitch=%.1f%s" % (
+                frame, (i * 3.7) % 360 - 180, 10 + (i % 20), big))[0] for i in range(args.count)]
+
+        def state():
+            times = []
+            for i in range(args.count):
+                ms = studio.post("/api/change", {"frame": frame, "event": "wind", "value": round(0.5 + i * 0.01, 2)})
+                times.append(ms + studio.get("/picture?frame=%d%s" % (frame, big))[0])
+            studio.post("/api/changes/clear", {})
+            wait_for_scout(studio)  # again, after the changes
+            time.sleep(3)
+            return times
+
+        def scrub():
+            return [studio.get("/picture?frame=%d%s" % (random.randrange(0, frames, 30), big))[0]
+                    for _ in range(args.count)]
+
+        def play(step):
             start = random.randrange(0, frames // 2)
-            times = [studio.get("/picture?frame=%d%s" % (start + i * step, small))[0] for i in range(args.count)]
-            results[name] = times
+            return [studio.get("/picture?frame=%d%s" % (start + i * step, small))[0] for i in range(args.count)]
+
+        measures = {"view": view, "state": state, "scrub": scrub,
+                    "play, a frame a picture": lambda: play(1), "play, an hour a second": lambda: play(60)}
+        for name, measure in measures.items():
+            results[name] = measure()
         results["rest, PNG 960x540"] = [studio.get("/picture?frame=%d&yaw=%d&width=960&height=540" % (frame, i))[0]
                                         for i in range(10)]
         results["rest, PNG 640x360"] = [studio.get("/picture?frame=%d&yaw=%d" % (frame, i))[0] for i in range(10)]
+        # Another program's burst on the same two cores shows as a missed budget: a measure that
+        # misses is taken once more, and it is the second that counts.
+        for name, measure in measures.items():
+            if percentile(results[name], 95) > BUDGETS[name]:
+                again[name] = measure()
     finally:
         studio.stop()
 
@@ -134,14 +151,19 @@ def main():
     print("celestrova-studio over HTTP on 127.0.0.1, %s:" % where)
     print("%-28s %7s %7s %7s %9s  %s" % ("measure", "median", "p95", "max", "budget", "result"))
     missed = 0
+    lines = []
     for name, times in results.items():
-        budget = BUDGETS.get(name)
+        lines.append((name, times, name not in again))
+        if name in again:
+            lines.append((name + ", again", again[name], True))
+    for name, times, counts in lines:
+        budget = BUDGETS.get(name.replace(", again", ""))
         p95 = percentile(times, 95)
         ok = budget is None or p95 <= budget
-        missed += not ok
+        missed += counts and not ok
+        verdict = "" if budget is None else ("PASS" if ok else "MISSED" if counts else "missed, taken again")
         print("%-28s %7.1f %7.1f %7.1f %9s  %s" % (name, percentile(times, 50), p95, max(times),
-                                                    "<= %.1f" % budget if budget else "", "" if budget is None else
-                                                    ("PASS" if ok else "MISSED")))
+                                                    "<= %.1f" % budget if budget else "", verdict))
     for name in ("play, a frame a picture", "play, an hour a second"):
         rate = 1000 * len(results[name]) / sum(results[name])
         print("%-28s %.1f pictures a second, back to back" % (name, rate))

@@ -264,7 +264,9 @@ TEST_P(NoDome, BothPointersStayNull) {
         ASSERT_EQ(1u, read.size());
         EXPECT_EQ(0, read[0]->a);
     }
-    if (GetParam().model == NoDomeCase::kNoClump) EXPECT_TRUE(read.empty()) << "no clump found, none read";
+    if (GetParam().model == NoDomeCase::kNoClump) {
+        EXPECT_TRUE(read.empty()) << "no clump found, none read";
+    }
     EXPECT_TRUE(EventsNamed(GE_FRAME, "create").empty());
     EXPECT_TRUE(EventsNamed(GE_FRAME, "setframe").empty());
 

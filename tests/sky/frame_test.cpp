@@ -459,6 +459,27 @@ const FrameCase kFrameCases[] = {
     // 1.965: green 0.55169731, blue 0.47800982; the same from the next weather 8 at 0.25 x 255.
     Named("NoSunrisePreviousWeatherTakesItsShare", LowSunFromWeatherToWeather(8, 0, 0.75f)),
     Named("NoSunriseNextWeatherTakesItsShare", LowSunFromWeatherToWeather(0, 8, 0.25f)),
+    // The sun at 0 gives no tint at all, even where a weather without sunrise weighs below 0:
+    // from weather 8 at g = 1.5, (1 - 1.5) x 255 = -127.5 would leave a share of 0.5.
+    {"SunHeight0NoTintWhateverTheWeights",
+     [](SkyFixture& f) {
+         f.game.oldWeather = 8;
+         f.game.newWeather = 0;
+         f.game.interpolation = 1.5f;
+     },
+     [](SkyFixture& f, const ModelFrame&) { ExpectColour(f, kDayBrightness, kDayBrightness, kDayBrightness); }},
+    // Weather 8 (no sunrise) to itself at g = -0.010002315: weights 257.5506 and -2.5505903,
+    // together 255.000015, capped at 255 before the tint takes them. Sun at 0.1: s = 1 - 255 / 255
+    // - (-2.5505903 / 255) = 0.010002315, tint 0.010002315 x 2.5 + 0.1 x 0.9 = 0.11500578: green
+    // 0.66732198, blue 0.66300923.
+    {"MergedWeightCappedBeforeTheTintTakesIt",
+     [](SkyFixture& f) {
+         f.game.sunHeight = 0.1f;
+         f.game.oldWeather = 8;
+         f.game.newWeather = 8;
+         f.game.interpolation = FloatOf(0xBC23E0C0u);
+     },
+     [](SkyFixture& f, const ModelFrame&) { ExpectColour(f, kDayBrightness, 0x3F2AD59Du, 0x3F29BAF9u); }},
     Named("Wrap360Stays", Wrap(360.0f, 360.0f)),
     Named("Wrap370To10", Wrap(370.0f, 10.0f)),
     Named("Wrap900To180", Wrap(900.0f, 180.0f)),

@@ -22,6 +22,11 @@ def mutated(text):
     return {(m.kind, m.apply(text)) for m in mutants_of("x.cpp", text)}
 
 
+def list_macro(first_row, comparison, number):
+    """A list macro of two rows, the second comparing with a number, and its one use."""
+    return f"#define LIST(X) \\\n    X({first_row})   \\\n    X(float, b, (c {comparison} {number}))\nLIST(Y)"
+
+
 def kinds(text):
     return sorted(m.kind for m in mutants_of("x.cpp", text))
 
@@ -47,12 +52,10 @@ class Operators(unittest.TestCase):
           ("constant", "unsigned f() { return 0x6742F0 + 20 + 0u; }"),
           ("constant", "unsigned f() { return 0x6742F0 + 21 + (-1u); }")], []),
         ("the numbers of a list macro's rows move, the rest of the #define stays",
-         "#define LIST(X) \\\n    X(int, a, 2)   \\\n    X(float, b, (c < 0.4f))\nLIST(Y)",
-         [("constant", "#define LIST(X) \\\n    X(int, a, 3)   \\\n    X(float, b, (c < 0.4f))\nLIST(Y)"),
-          ("constant", "#define LIST(X) \\\n    X(int, a, 1)   \\\n    X(float, b, (c < 0.4f))\nLIST(Y)"),
-          ("constant", "#define LIST(X) \\\n    X(int, a, 2)   \\\n    X(float, b, (c < 0.5f))\nLIST(Y)")],
-         [("comparison", "#define LIST(X) \\\n    X(int, a, 2)   \\\n    X(float, b, (c <= 0.4f))\nLIST(Y)"),
-          ("argument", "#define LIST(X) \\\n    X(a, int, 2)   \\\n    X(float, b, (c < 0.4f))\nLIST(Y)")]),
+         list_macro("int, a, 2", "<", "0.4f"),
+         [("constant", list_macro("int, a, 3", "<", "0.4f")), ("constant", list_macro("int, a, 1", "<", "0.4f")),
+          ("constant", list_macro("int, a, 2", "<", "0.5f"))],
+         [("comparison", list_macro("int, a, 2", "<=", "0.4f")), ("argument", list_macro("a, int, 2", "<", "0.4f"))]),
         ("a difference's operands swap, a chain keeps its order",
          "float f(float a, float b, float c) { return a - b * c - c; }",
          [("operand", "float f(float a, float b, float c) { return b * c - a - c; }"),

@@ -162,17 +162,30 @@ FrameCase SunHeight(float height, uint32_t green, uint32_t blue) {
             [green, blue](SkyFixture& f, const ModelFrame&) { ExpectColour(f, kDayBrightness, green, blue); }};
 }
 
-// The sun at 0.1 by day, from one weather to another at g, the one without sunrise weighing 63.75:
-// s = 0.75, and the colour worked out at the cases.
-FrameCase LowSunFromWeatherToWeather(uint16_t oldWeather, uint16_t newWeather, float g) {
+// By day, with the sun at a height, from one weather to another at a cross-fade value: red is the
+// day's brightness, green and blue as given.
+struct SunAndWeathers {
+    float sunHeight;
+    uint16_t oldWeather;
+    uint16_t newWeather;
+    float interpolation;
+};
+
+FrameCase SunFromWeatherToWeather(SunAndWeathers c, uint32_t green, uint32_t blue) {
     return {nullptr,
-            [=](SkyFixture& f) {
-                f.game.sunHeight = 0.1f;
-                f.game.oldWeather = oldWeather;
-                f.game.newWeather = newWeather;
-                f.game.interpolation = g;
+            [c](SkyFixture& f) {
+                f.game.sunHeight = c.sunHeight;
+                f.game.oldWeather = c.oldWeather;
+                f.game.newWeather = c.newWeather;
+                f.game.interpolation = c.interpolation;
             },
-            [](SkyFixture& f, const ModelFrame&) { ExpectColour(f, kDayBrightness, 0x3F0D3C09u, 0x3EF4BDB4u); }};
+            [=](SkyFixture& f, const ModelFrame&) { ExpectColour(f, kDayBrightness, green, blue); }};
+}
+
+// The sun at 0.1, the weather without sunrise weighing 63.75: s = 0.75, and the colour worked out
+// at the cases.
+FrameCase LowSunFromWeatherToWeather(uint16_t oldWeather, uint16_t newWeather, float g) {
+    return SunFromWeatherToWeather({0.1f, oldWeather, newWeather, g}, 0x3F0D3C09u, 0x3EF4BDB4u);
 }
 
 FrameCase UnderWater(float water, uint32_t fog) {
@@ -447,18 +460,23 @@ const FrameCase kFrameCases[] = {
     Named("SunHeight0105TintCapped", SunHeight(0.105f, 0x3F032BC1u, 0x3ED4899Au)),
     Named("SunHeight05MirroredBelowZero", SunHeight(0.5f, kDayBrightness, kDayBrightness)),
     // Weather 8 has no sunrise: s = 1 - 255 / 255 - 0 / 255 = 0, no tint
-    {"NoSunriseWeatherTakesTheTint",
-     [](SkyFixture& f) {
-         f.game.sunHeight = 0.1f;
-         f.game.oldWeather = 8;
-         f.game.newWeather = 8;
-     },
-     [](SkyFixture& f, const ModelFrame&) { ExpectColour(f, kDayBrightness, kDayBrightness, kDayBrightness); }},
+    Named("NoSunriseWeatherTakesTheTint",
+          SunFromWeatherToWeather({0.1f, 8, 8, 0.0f}, kDayBrightness, kDayBrightness)),
     // A weather without sunrise takes back its share of the tint: the previous weather 8 at
     // (1 - 0.75) x 255 = 63.75 gives s = 1 - 63.75 / 255 = 0.75, tint 0.75 x 2.5 + 0.1 x 0.9 =
     // 1.965: green 0.55169731, blue 0.47800982; the same from the next weather 8 at 0.25 x 255.
     Named("NoSunrisePreviousWeatherTakesItsShare", LowSunFromWeatherToWeather(8, 0, 0.75f)),
     Named("NoSunriseNextWeatherTakesItsShare", LowSunFromWeatherToWeather(0, 8, 0.25f)),
+    // The sun at 0 gives no tint at all, even where a weather without sunrise weighs below 0:
+    // from weather 8 at g = 1.5, (1 - 1.5) x 255 = -127.5 would leave a share of 0.5.
+    Named("SunHeight0NoTintWhateverTheWeights",
+          SunFromWeatherToWeather({0.0f, 8, 0, 1.5f}, kDayBrightness, kDayBrightness)),
+    // Weather 8 (no sunrise) to itself at g = -0.010002315: weights 257.5506 and -2.5505903,
+    // together 255.000015, capped at 255 before the tint takes them. Sun at 0.1: s = 1 - 255 / 255
+    // - (-2.5505903 / 255) = 0.010002315, tint 0.010002315 x 2.5 + 0.1 x 0.9 = 0.11500578: green
+    // 0.66732198, blue 0.66300923.
+    Named("MergedWeightCappedBeforeTheTintTakesIt",
+          SunFromWeatherToWeather({0.1f, 8, 8, FloatOf(0xBC23E0C0u)}, 0x3F2AD59Du, 0x3F29BAF9u)),
     Named("Wrap360Stays", Wrap(360.0f, 360.0f)),
     Named("Wrap370To10", Wrap(370.0f, 10.0f)),
     Named("Wrap900To180", Wrap(900.0f, 180.0f)),

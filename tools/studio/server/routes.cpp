@@ -180,7 +180,7 @@ void AddRoutes(httplib::Server* server, Studio* studio, const std::string& page,
         std::string name, error, bytes;
         if (!ParseTextureQuery(params(req), &name, &error)) return Text(res, 400, error);
         // By its name in the sky folder, as the game's texture database finds it.
-        if (!ReadWholeFile(studio->options().files + "/texdb/celestrova/" + name + ".png", &bytes))
+        if (!ReadWholeFile(studio->options().play.module.files + "/texdb/celestrova/" + name + ".png", &bytes))
             return Text(res, 404, "name: no texture " + name + " in the sky folder");
         res.set_header("Cache-Control", "no-cache");
         res.set_content(std::move(bytes), "image/png");

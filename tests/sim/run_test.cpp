@@ -531,11 +531,20 @@ TEST(SimCheck, TheSampleHasNoFaults) {
     Result r = RunSim({"--check"}, dir.path());
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out.find("error"), std::string::npos) << r.out;
-    // The only notes say what the dome holds: the manifest and the settings file have none.
-    const std::string dome = kAssets + "/files/texdb/celestrova/skybox.dff: note: ";
+    // The only notes say that the sample's PNGs have no database of their own yet and what the
+    // dome holds: the manifest and the settings file have none.
+    const std::string sky = kAssets + "/files/texdb/celestrova";
+    const std::string dome = sky + "/skybox.dff: note: ";
     std::vector<std::string> notes;
     for (const std::string& line : Split(r.out, '\n')) {
         if (line.find(": note: ") == std::string::npos) continue;
+        if (line.compare(0, sky.size() + 8, sky + ": note: ") == 0) {
+            EXPECT_EQ(line, sky +
+                                ": note: no texture database: checked with the one built from its 7 PNGs; the game "
+                                "needs it built (celestrova-texdb build " +
+                                sky + ")");
+            continue;
+        }
         EXPECT_EQ(line.compare(0, dome.size(), dome), 0) << line;
         notes.push_back(line.substr(std::min(line.size(), dome.size())));
     }

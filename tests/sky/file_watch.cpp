@@ -1,8 +1,7 @@
-// fopen, fopen64, fclose and opendir of the test executable: record or fail, then hand on to the
-// C library's own.
+// fopen, fopen64 and fclose of the test executable: record or fail, then hand on to the C
+// library's own.
 #include "file_watch.h"
 
-#include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <string.h>
@@ -12,7 +11,7 @@
 namespace {
 
 std::string g_suffix;
-std::string g_failDir;
+std::string g_fail;
 std::vector<WatchedOpen> g_opens;
 std::vector<WatchedClose> g_closes;
 
@@ -32,6 +31,12 @@ FILE* Watch(const char* path, const char* mode, FILE* file) {
     return file;
 }
 
+FILE* Missing(const char* path, const char* mode) {
+    Watch(path, mode, nullptr);
+    errno = ENOENT;
+    return nullptr;
+}
+
 }  // namespace
 
 void WatchFiles(const char* suffix) {
@@ -43,15 +48,17 @@ void WatchFiles(const char* suffix) {
 const std::vector<WatchedOpen>& WatchedOpens() { return g_opens; }
 const std::vector<WatchedClose>& WatchedCloses() { return g_closes; }
 
-void FailOpendir(const char* suffix) { g_failDir = suffix ? suffix : ""; }
+void FailOpen(const char* suffix) { g_fail = suffix ? suffix : ""; }
 
 extern "C" FILE* fopen(const char* path, const char* mode) {
     static auto real = Next<FILE* (*)(const char*, const char*)>("fopen");
+    if (EndsWith(path, g_fail)) return Missing(path, mode);
     return Watch(path, mode, real(path, mode));
 }
 
 extern "C" FILE* fopen64(const char* path, const char* mode) {
     static auto real = Next<FILE* (*)(const char*, const char*)>("fopen64");
+    if (EndsWith(path, g_fail)) return Missing(path, mode);
     return Watch(path, mode, real(path, mode));
 }
 
@@ -66,13 +73,4 @@ extern "C" int fclose(FILE* file) {
         }
     }
     return real(file);
-}
-
-extern "C" DIR* opendir(const char* path) {
-    static auto real = Next<DIR* (*)(const char*)>("opendir");
-    if (EndsWith(path, g_failDir)) {
-        errno = ENOENT;
-        return nullptr;
-    }
-    return real(path);
 }

@@ -22,11 +22,13 @@
 #include <vector>
 
 #include "check_dome.h"
+#include "database_check.h"
 #include "daymodel.h"
 #include "files.h"
 #include "module_globals.h"
 #include "module_loader.h"
 #include "scratch_dir.h"
+#include "sky_database.h"
 #include "sky_folder.h"
 #include "standin/gtasa.h"
 #include "standin/qrv.h"
@@ -421,6 +423,36 @@ void CheckSettings(const std::string& shown, const std::string& text, bool exist
     }
 }
 
+// The sky folder's texture database: the reader's findings when it holds one; when it holds PNGs
+// only, the database built from them into the scratch files folder `files`, or the PNG the
+// builder refuses.
+void CheckDatabase(const std::string& userFiles, const std::string& files, Report& r) {
+    const std::string sky = SkyFolder(userFiles);
+    if (NeedsDatabase(userFiles)) {
+        std::string why;
+        if (BuildSkyDatabase(userFiles, files, &why)) {
+            r.Add(sky, 0, false,
+                  "no texture database: checked with the one built from its " +
+                      std::to_string(texdb::PngFiles(sky).size()) +
+                      " PNGs; the game needs it built (celestrova-texdb build " + sky + ")");
+            return;
+        }
+        // "celestrova-texdb: FILE: what"
+        const std::string prefix = "celestrova-texdb: ";
+        if (why.compare(0, prefix.size(), prefix) == 0) why = why.substr(prefix.size());
+        const size_t colon = why.find(": ");
+        r.Add(colon == std::string::npos ? sky : why.substr(0, colon), 0, true,
+              colon == std::string::npos ? why : why.substr(colon + 2) + " (no texture database can be built)");
+        return;
+    }
+    if (!texdb::HasDatabase(sky, "celestrova")) {
+        r.Add(sky, 0, true,
+              "no texture database (celestrova.txt) and no PNG to build one from: the game finds no texture");
+        return;
+    }
+    for (const texdb::Finding& f : texdb::CheckFolder(sky, "celestrova")) r.Add(f.file, f.line, f.error, f.text);
+}
+
 }  // namespace
 
 bool CheckFiles(const ModuleFiles& o, CheckResult* out, std::string* error) {
@@ -457,6 +489,8 @@ bool CheckFiles(const ModuleFiles& o, CheckResult* out, std::string* error) {
         if (error->empty()) *error = "cannot lay out the scratch folders";
         return false;
     }
+    Report r;
+    CheckDatabase(o.files, files, r);
     if (!LoadModule(files, settings, error)) return false;
     SlotRecord** slots = ModuleSlots();
     void (*load)() = reinterpret_cast<void (*)()>(ModuleGlobal("_Z18LoadSkyboxTexturesv"));
@@ -470,7 +504,6 @@ bool CheckFiles(const ModuleFiles& o, CheckResult* out, std::string* error) {
     std::vector<const void*> finalTextures(kWeatherCount);
     for (int i = 0; i < kWeatherCount; i++) finalTextures[i] = slots[i]->texture;
 
-    Report r;
     CheckSettings(settingsPath, settingsText, haveSettings, defaults, r);
     Probe probe{slots, load, JoinPath(SkyFolder(files), kManifest)};
     CheckManifest(manifestPath, manifest, probe, finalTextures, r);

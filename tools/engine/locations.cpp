@@ -11,7 +11,7 @@
 #include "files.h"
 
 #if !defined(CELESTROVA_INSTALLED_DATA) || !defined(CELESTROVA_INSTALLED_MODULE) || !defined(CELESTROVA_BUILD_DATA) || \
-    !defined(CELESTROVA_BUILD_MODULE)
+    !defined(CELESTROVA_BUILD_MODULE) || !defined(CELESTROVA_BUILD_TEXDB)
 #error "the engine's installed and build layouts must be given"
 #endif
 
@@ -65,10 +65,12 @@ Locations FindLocations(const std::string& buildFolder) {
     where.folder = ExecutableFolder();
     where.data = Resolved(JoinPath(where.folder, CELESTROVA_INSTALLED_DATA));
     where.module = Resolved(JoinPath(where.folder, CELESTROVA_INSTALLED_MODULE));
+    where.databaseBuilder = JoinPath(where.folder, "celestrova-texdb");
     where.installed = true;
     if (IsDirectory(where.data) || where.folder != Resolved(buildFolder)) return where;
     where.data = CELESTROVA_BUILD_DATA;
     where.module = CELESTROVA_BUILD_MODULE;
+    where.databaseBuilder = CELESTROVA_BUILD_TEXDB;
     where.installed = false;
     return where;
 }

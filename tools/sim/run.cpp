@@ -168,6 +168,7 @@ int RunSimulation(const RunOptions& o, const Scenario& scenario) {
         printf("  note: the module added %d settings missing from %s (see --check)\n", session.settingsAdded(),
                JoinPath(in.settings, "Celestrova.SA").c_str());
     }
+    if (!session.databaseNote().empty()) printf("  note: %s\n", session.databaseNote().c_str());
     return 0;
 }
 

@@ -17,6 +17,7 @@
 #include "module_loader.h"
 #include "play_options.h"
 #include "reports.h"
+#include "sky_database.h"
 
 #if !defined(CELESTROVA_PROGRAM_BUILD_DIR) || !defined(CELESTROVA_STUDIO_BUILD_PAGE) || \
     !defined(CELESTROVA_STUDIO_INSTALLED_PAGE)
@@ -40,6 +41,7 @@ int Usage(const std::string& message) {
 int main(int argc, char** argv) {
     const sim::Locations where = sim::FindLocations(CELESTROVA_PROGRAM_BUILD_DIR);
     sim::UseModule(where.module);
+    sim::UseDatabaseBuilder(where.databaseBuilder);
     studio::WorkerOptions o;
     bool serve = false, check = false, locations = false;
     CLI::App app{"celestrova-studio-worker: the studio's 32-bit worker, started by celestrova-studio."};

@@ -336,12 +336,14 @@ bool ParseTxt(const std::string& text, Txt* out, std::string* why) {
 
 std::string WriteTxt(const Txt& txt) {
     std::string out;
-    char buf[160];
+    auto number = [](const char* key, long value) { return std::string(" ") + key + "=" + std::to_string(value); };
     for (size_t i = 0; i < txt.categories.size(); i++) {
         const Category& c = txt.categories[i];
-        snprintf(buf, sizeof buf, "cat=%zu name=%s onfoot=%d slow=%d fast=%d defaultformat=%d defaultstream=%d\n", i,
-                 c.name.c_str(), c.onfoot, c.slow, c.fast, c.defaultFormat, c.defaultStream);
-        out += buf;
+        // A name with a blank is one word only inside quotes.
+        const std::string name = "name=" + c.name;
+        out += "cat=" + std::to_string(i) + (c.name.find(' ') != std::string::npos ? " \"" + name + "\"" : " " + name);
+        out += number("onfoot", c.onfoot) + number("slow", c.slow) + number("fast", c.fast) +
+               number("defaultformat", c.defaultFormat) + number("defaultstream", c.defaultStream) + "\n";
     }
     for (const TxtEntry& e : txt.entries) {
         if (e.alias) continue;
@@ -349,11 +351,10 @@ std::string WriteTxt(const Txt& txt) {
         if (!OwnsRecord(e)) {
             out += " \"affiliate=" + e.affiliate + "\"";
         } else {
-            snprintf(buf, sizeof buf, " width=%d height=%d mipmode=%d alphamode=%d streammode=%d format=%d", e.width,
-                     e.height, e.mipMode ? 1 : 0, e.alphaMode, e.streamMode, e.format);
-            out += buf;
+            out += number("width", e.width) + number("height", e.height) + number("mipmode", e.mipMode ? 1 : 0) +
+                   number("alphamode", e.alphaMode) + number("streammode", e.streamMode) + number("format", e.format);
         }
-        if (e.category) out += " cat=" + std::to_string(e.category);
+        if (e.category) out += number("cat", e.category);
         const struct {
             const char* key;
             int value, plain;
@@ -362,7 +363,7 @@ std::string WriteTxt(const Txt& txt) {
             {"hasdetail", e.hasDetail, 0},   {"detailtile", e.detailTile, 80}, {"camnorm", e.camNorm, 0},
             {"forcez", e.forceZ, 0},         {"decalz", e.decalZ, 0},          {"noalphatest", e.noAlphaTest, 0}};
         for (const auto& x : extra) {
-            if (x.value != x.plain) out += std::string(" ") + x.key + "=" + std::to_string(x.value);
+            if (x.value != x.plain) out += number(x.key, x.value);
         }
         out += "\n";
     }

@@ -333,8 +333,9 @@ TEST(TexdbDatabase, ADxtSideOfNoWholeBlocksIsRefused) {
 TEST(TexdbWrite, NoInterruptionLeavesAMixOfOldAndNew) {
     // The same names and sizes, other pixels: a mix would pass every structural check.
     const texdb::Database old = Small(1), fresh = Small(2);
-    // Steps: remove the old txt, rename the .tmb, .dat and .toc, rename the txt.
-    const int kSteps = 5;
+    // Steps: remove the old txt, then the old .tmb, .dat and .toc; rename the new .tmb, .dat and
+    // .toc into place, then the txt.
+    const int kSteps = 8;
     for (int stop = 1; stop <= kSteps + 1; stop++) {
         SCOPED_TRACE("stopped at step " + std::to_string(stop));
         TempFolder dir;

@@ -23,6 +23,7 @@
 
 #include "check_dome.h"
 #include "database_check.h"
+#include "database_write.h"
 #include "daymodel.h"
 #include "files.h"
 #include "module_globals.h"
@@ -423,9 +424,22 @@ void CheckSettings(const std::string& shown, const std::string& text, bool exist
     }
 }
 
+// Without a database the module reads no manifest at all; the check's module gets an empty one in
+// the scratch files folder `files`, so that it reads the manifest and finds none of its names.
+void UseEmptyDatabase(const std::string& files) {
+    const std::string sky = SkyFolder(files);
+    for (texdb::Part part : {texdb::Part::kTxt, texdb::Part::kTmb, texdb::Part::kDat, texdb::Part::kToc})
+        unlink(texdb::PartPath(sky, "celestrova", part).c_str());
+    texdb::Database empty;
+    empty.name = "celestrova";
+    empty.txt.categories.push_back(texdb::Category());
+    std::string why;
+    texdb::WriteDatabase(sky, empty, &why, texdb::Sync::kScratch);
+}
+
 // The sky folder's texture database: the reader's findings when it holds one; when it holds PNGs
 // only, the database built from them into the scratch files folder `files`, or the PNG the
-// builder refuses.
+// builder refuses. Where the module would find no database, it is given an empty one.
 void CheckDatabase(const std::string& userFiles, const std::string& files, Report& r) {
     const std::string sky = SkyFolder(userFiles);
     if (NeedsDatabase(userFiles)) {
@@ -443,14 +457,21 @@ void CheckDatabase(const std::string& userFiles, const std::string& files, Repor
         const size_t colon = why.find(": ");
         r.Add(colon == std::string::npos ? sky : why.substr(0, colon), 0, true,
               colon == std::string::npos ? why : why.substr(colon + 2) + " (no texture database can be built)");
+        UseEmptyDatabase(files);
         return;
     }
     if (!texdb::HasDatabase(sky, "celestrova")) {
         r.Add(sky, 0, true,
-              "no texture database (celestrova.txt) and no PNG to build one from: the game finds no texture");
+              "no texture database (celestrova.txt) and no PNG to build one from: the game finds no texture, and "
+              "the module reads no manifest");
+        UseEmptyDatabase(files);
         return;
     }
-    for (const texdb::Finding& f : texdb::CheckFolder(sky, "celestrova")) r.Add(f.file, f.line, f.error, f.text);
+    texdb::Database db;
+    const std::vector<texdb::Finding> findings = texdb::CheckFolder(sky, "celestrova", &db);
+    for (const texdb::Finding& f : findings) r.Add(f.file, f.line, f.error, f.text);
+    // A database the reader refuses loads in no game.
+    if (db.name.empty()) UseEmptyDatabase(files);
 }
 
 }  // namespace

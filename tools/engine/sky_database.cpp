@@ -35,7 +35,7 @@ bool BuildSkyDatabase(const std::string& files, const std::string& dir, std::str
         return false;
     }
     const std::string from = SkyFolder(files), into = SkyFolder(dir);
-    const char* argv[] = {g_builder.c_str(), "build", from.c_str(), "--out", into.c_str(), nullptr};
+    const char* argv[] = {g_builder.c_str(), "build", from.c_str(), "--out", into.c_str(), "--scratch", nullptr};
     int err[2];
     if (pipe(err) != 0) {
         *error = "cannot start " + g_builder;

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 #define STB_DXT_STATIC
@@ -66,18 +67,6 @@ std::vector<uint8_t> ResizePicture(const uint8_t* rgba, int width, int height, i
 void EncodeTexture(const uint8_t* rgba, int width, int height, uint16_t encoding, uint16_t hash16, int threads,
                    EncodedTexture* out) {
     const int levels = LevelCount((uint32_t)width, (uint32_t)height, true);
-    // The chain's pictures; level 0 is the caller's.
-    std::vector<std::vector<uint8_t>> chain((size_t)levels);
-    std::vector<const uint8_t*> pictures((size_t)levels);
-    pictures[0] = rgba;
-    for (int i = 1; i < levels; i++) {
-        const int pw = (int)LevelSide(width, i - 1), ph = (int)LevelSide(height, i - 1);
-        const int w = (int)LevelSide(width, i), h = (int)LevelSide(height, i);
-        chain[i].resize((size_t)w * h * 4);
-        Resize(pictures[i - 1], pw, ph, chain[i].data(), w, h);
-        pictures[i] = chain[i].data();
-    }
-
     Record& full = out->full;
     full = Record();
     full.hash16 = hash16;
@@ -87,6 +76,12 @@ void EncodeTexture(const uint8_t* rgba, int width, int height, uint16_t encoding
     full.mips = true;
     full.pixels.assign((size_t)TotalSize(encoding, width, height, true), 0);
 
+    // The chain's pictures (level 0 is the caller's), made one after the other by the first
+    // thread, while the others compress the levels made so far; then it compresses too.
+    std::vector<std::vector<uint8_t>> chain((size_t)levels);
+    std::vector<const uint8_t*> pictures((size_t)levels);
+    pictures[0] = rgba;
+    std::atomic<int> made{1};
     std::vector<Piece> pieces;
     for (int i = 0; i < levels; i++) {
         const int rows = ((int)LevelSide(height, i) + 3) / 4;
@@ -94,9 +89,11 @@ void EncodeTexture(const uint8_t* rgba, int width, int height, uint16_t encoding
         const int step = std::max(1, 64 * ((width + 3) / 4) / (((int)LevelSide(width, i) + 3) / 4));
         for (int r = 0; r < rows; r += step) pieces.push_back({i, r, std::min(rows, r + step)});
     }
-    auto work = [&](size_t from, size_t stride) {
-        for (size_t p = from; p < pieces.size(); p += stride) {
+    std::atomic<size_t> next{0};
+    auto compress = [&] {
+        for (size_t p; (p = next++) < pieces.size();) {
             const Piece& piece = pieces[p];
+            while (made.load(std::memory_order_acquire) <= piece.level) std::this_thread::yield();
             const int w = (int)LevelSide(width, piece.level), h = (int)LevelSide(height, piece.level);
             uint8_t* level = full.pixels.data() + LevelOffset(encoding, width, height, piece.level);
             if (encoding == kRgba8888) {
@@ -108,10 +105,20 @@ void EncodeTexture(const uint8_t* rgba, int width, int height, uint16_t encoding
             }
         }
     };
-    const size_t count = (size_t)std::max(1, std::min(threads, (int)pieces.size()));
+    auto mips = [&] {
+        for (int i = 1; i < levels; i++) {
+            const int pw = (int)LevelSide(width, i - 1), ph = (int)LevelSide(height, i - 1);
+            const int w = (int)LevelSide(width, i), h = (int)LevelSide(height, i);
+            chain[i].resize((size_t)w * h * 4);
+            Resize(pictures[i - 1], pw, ph, chain[i].data(), w, h);
+            pictures[i] = chain[i].data();
+            made.store(i + 1, std::memory_order_release);
+        }
+    };
     std::vector<std::thread> helpers;
-    for (size_t t = 1; t < count; t++) helpers.emplace_back(work, t, count);
-    work(0, count);
+    for (int t = 1; t < threads; t++) helpers.emplace_back(compress);
+    mips();
+    compress();
     for (std::thread& t : helpers) t.join();
 
     const int level = std::min(kThumbnailLevel, levels - 1);

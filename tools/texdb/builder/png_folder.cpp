@@ -226,41 +226,39 @@ bool BuildFolder(const std::string& folder, const std::string& outFolder, const 
     Database db;
     BuildDatabase(sources, kSkyDatabase, options, &db);
     sources.clear();
-    return WriteInto(outFolder, db, why);
+    return WriteInto(outFolder, db, options, why);
 }
 
-bool WriteInto(const std::string& outFolder, const Database& db, std::string* why) {
-    return MakeFolder(outFolder, why) && WriteDatabase(outFolder, db, why);
+bool WriteInto(const std::string& outFolder, const Database& db, const BuildOptions& options, std::string* why) {
+    return MakeFolder(outFolder, why) &&
+           WriteDatabase(outFolder, db, why, options.scratch ? Sync::kScratch : Sync::kDurable);
 }
 
-bool RebuildTextures(const std::string& folder, const std::string& outFolder, const std::vector<std::string>& names,
-                     const BuildOptions& options, std::vector<std::string>* notes, std::string* why) {
-    Database db;
-    if (!ReadDatabase(outFolder, kSkyDatabase, &db, why)) return false;
+bool UpdateTextures(const std::string& folder, const std::vector<std::string>& names, const BuildOptions& options,
+                    Database* db, std::vector<std::string>* notes, std::string* why) {
     const std::vector<std::string> files = PngFiles(folder);
-    std::vector<std::string> owned;
-    for (const TxtEntry& e : db.txt.entries)
+    std::vector<std::string> owned, stems;
+    for (const TxtEntry& e : db->txt.entries)
         if (OwnsRecord(e)) owned.push_back(e.name);
-    std::vector<std::string> stems;
     for (const std::string& f : files) stems.push_back(Base(f).substr(0, Base(f).size() - 4));
     if (stems != owned) {
-        *why = PartPath(outFolder, kSkyDatabase, Part::kTxt) + ": does not hold exactly the textures of " + folder;
+        *why = folder + ": its PNGs are not the textures of the database (build it whole again)";
         return false;
     }
     std::vector<Source> sources(names.size());
-    std::vector<int> at(names.size());
-    std::vector<std::string> problems(names.size());
+    std::vector<size_t> at(names.size());
     for (size_t i = 0; i < names.size(); i++) {
         auto it = std::find(owned.begin(), owned.end(), names[i]);
         if (it == owned.end()) {
             *why = folder + ": holds no texture \"" + names[i] + "\"";
             return false;
         }
-        at[i] = (int)(it - owned.begin());
+        at[i] = (size_t)(it - owned.begin());
         sources[i].name = names[i];
-        sources[i].file = files[(size_t)at[i]];
+        sources[i].file = files[at[i]];
     }
     const int jobs = Jobs(options);
+    std::vector<std::string> problems(names.size());
     ForEach(sources.size(), jobs, [&](size_t i) {
         Source& s = sources[i];
         int w = 0, h = 0, channels = 0;
@@ -273,37 +271,41 @@ bool RebuildTextures(const std::string& folder, const std::string& outFolder, co
         stbi_image_free(pixels);
         s.width = w;
         s.height = h;
+        const Record& old = db->full[at[i]];
+        if (w != old.width || h != old.height)
+            problems[i] = std::to_string(w) + "x" + std::to_string(h) + ", the database's is " +
+                          std::to_string(old.width) + "x" + std::to_string(old.height) + " (build it whole again)";
     });
     for (size_t i = 0; i < sources.size(); i++) {
-        const Record& old = db.full[(size_t)at[i]];
-        if (problems[i].empty() && (sources[i].width != old.width || sources[i].height != old.height))
-            problems[i] = std::to_string(sources[i].width) + "x" + std::to_string(sources[i].height) +
-                          ", the database's is " + std::to_string(old.width) + "x" + std::to_string(old.height) +
-                          " (build it again whole)";
         if (!problems[i].empty()) {
             *why = sources[i].file + ": " + problems[i];
             return false;
         }
     }
-    const int inner = std::max(1, jobs / (int)sources.size());
+    const int inner = std::max(1, jobs / (int)std::max<size_t>(1, sources.size()));
     ForEach(sources.size(), jobs, [&](size_t i) {
         const Source& s = sources[i];
-        const uint16_t encoding = EncodingFor(s, options.encoding);
         EncodedTexture t;
-        EncodeTexture(s.rgba.data(), s.width, s.height, encoding, NameHash(s.name) & 0xFFFF, inner, &t);
-        db.full[(size_t)at[i]] = std::move(t.full);
-        db.thumbs[(size_t)at[i]] = std::move(t.thumb);
+        EncodeTexture(s.rgba.data(), s.width, s.height, EncodingFor(s, options.encoding), NameHash(s.name) & 0xFFFF,
+                      inner, &t);
+        db->full[at[i]] = std::move(t.full);
+        db->thumbs[at[i]] = std::move(t.thumb);
     });
     for (size_t i = 0; i < sources.size(); i++) {
-        for (TxtEntry& e : db.txt.entries) {
-            if (e.name == sources[i].name) e.alphaMode = db.full[(size_t)at[i]].encoding == kDxt5 ? 2 : 0;
+        for (TxtEntry& e : db->txt.entries) {
+            if (e.name == sources[i].name) e.alphaMode = db->full[at[i]].encoding == kDxt5 ? 2 : 0;
         }
+        if (options.encoding == Choice::kDxt1 && HasAlpha(sources[i].rgba.data(), sources[i].width, sources[i].height))
+            notes->push_back(sources[i].file + ": its alpha is dropped (DXT1 holds none)");
     }
-    for (const Source& s : sources) {
-        if (options.encoding == Choice::kDxt1 && HasAlpha(s.rgba.data(), s.width, s.height))
-            notes->push_back(s.file + ": its alpha is dropped (DXT1 holds none)");
-    }
-    return WriteDatabase(outFolder, db, why);
+    return true;
+}
+
+bool RebuildTextures(const std::string& folder, const std::string& outFolder, const std::vector<std::string>& names,
+                     const BuildOptions& options, std::vector<std::string>* notes, std::string* why) {
+    Database db;
+    return ReadDatabase(outFolder, kSkyDatabase, &db, why) && UpdateTextures(folder, names, options, &db, notes, why) &&
+           WriteInto(outFolder, db, options, why);
 }
 
 }  // namespace texdb

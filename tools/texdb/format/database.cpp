@@ -57,7 +57,7 @@ std::vector<size_t> RecordOwners(const Txt& txt) {
 // Reads one record per owner from a .tmb or .dat; false with the reason. `offsets` receives where
 // each starts.
 bool ReadRecords(const std::vector<uint8_t>& bytes, const Txt& txt, const std::vector<size_t>& owners, bool full,
-                 std::vector<Record>* records, std::vector<uint32_t>* offsets, std::string* why) {
+                 bool pixels, std::vector<Record>* records, std::vector<uint32_t>* offsets, std::string* why) {
     size_t offset = 0;
     records->assign(owners.size(), Record());
     offsets->clear();
@@ -72,7 +72,7 @@ bool ReadRecords(const std::vector<uint8_t>& bytes, const Txt& txt, const std::v
         Record& r = (*records)[k];
         size_t next = 0;
         std::string reason;
-        if (!ReadRecord(bytes.data(), bytes.size(), offset, &r, &next, &reason)) {
+        if (!ReadRecord(bytes.data(), bytes.size(), offset, &r, &next, &reason, pixels)) {
             *why = which + ": " + reason;
             return false;
         }
@@ -139,7 +139,7 @@ bool ReadDatabase(const std::string& folder, const std::string& name, Database* 
 }
 
 bool ParseDatabase(const DatabaseFiles& files, const std::string& folder, const std::string& name, Database* out,
-                   std::string* why) {
+                   std::string* why, bool pixels) {
     *out = Database();
     out->name = name;
     std::string reason;
@@ -149,11 +149,11 @@ bool ParseDatabase(const DatabaseFiles& files, const std::string& folder, const 
     }
     const std::vector<size_t> owners = RecordOwners(out->txt);
     std::vector<uint32_t> thumbOffsets, offsets;
-    if (!ReadRecords(files.tmb, out->txt, owners, false, &out->thumbs, &thumbOffsets, &reason)) {
+    if (!ReadRecords(files.tmb, out->txt, owners, false, pixels, &out->thumbs, &thumbOffsets, &reason)) {
         *why = PartPath(folder, name, Part::kTmb) + ": " + reason;
         return false;
     }
-    if (!ReadRecords(files.dat, out->txt, owners, true, &out->full, &offsets, &reason)) {
+    if (!ReadRecords(files.dat, out->txt, owners, true, pixels, &out->full, &offsets, &reason)) {
         *why = PartPath(folder, name, Part::kDat) + ": " + reason;
         return false;
     }

@@ -48,9 +48,10 @@ std::string PartPath(const std::string& folder, const std::string& name, Part pa
 
 // Reads the database NAME in `folder`; false with one line "FILE: what is wrong".
 bool ReadDatabase(const std::string& folder, const std::string& name, Database* out, std::string* why);
-// The same from the files' bytes; `folder` only names the files in the reason.
+// The same from the files' bytes; `folder` only names the files in the reason. Without `pixels`
+// every record is checked but its payload not kept.
 bool ParseDatabase(const DatabaseFiles& files, const std::string& folder, const std::string& name, Database* out,
-                   std::string* why);
+                   std::string* why, bool pixels = true);
 // Whether `folder` holds NAME.txt, the file the game requires first.
 bool HasDatabase(const std::string& folder, const std::string& name);
 

@@ -29,15 +29,15 @@ bool WriteAll(int fd, const void* data, size_t size) {
     return true;
 }
 
-// Writes and syncs the file under its temporary name.
-bool WriteTemporary(const std::string& temp, const void* data, size_t size, std::string* why,
+// Writes the file under its temporary name, synced to disk with `sync`.
+bool WriteTemporary(const std::string& temp, const void* data, size_t size, bool sync, std::string* why,
                     const std::string& shown) {
     int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) {
         *why = shown + ": cannot be written: " + strerror(errno);
         return false;
     }
-    bool ok = WriteAll(fd, data, size) && fsync(fd) == 0;
+    bool ok = WriteAll(fd, data, size) && (!sync || fsync(fd) == 0);
     int saved = errno;
     ok = close(fd) == 0 && ok;
     if (!ok) *why = shown + ": cannot be written: " + strerror(saved ? saved : errno);
@@ -55,7 +55,8 @@ void SyncFolder(const std::string& folder) {
 }  // namespace
 
 bool WriteDatabaseFiles(const std::string& folder, const std::string& name, const DatabaseFiles& files,
-                        std::string* why) {
+                        std::string* why, Sync sync) {
+    const bool durable = sync == Sync::kDurable;
     const Part order[kPending] = {Part::kTmb, Part::kDat, Part::kToc, Part::kTxt};
     std::string finals[kPending], temps[kPending];
     const std::string dir = folder.empty() || folder.back() == '/' ? folder : folder + "/";
@@ -72,11 +73,17 @@ bool WriteDatabaseFiles(const std::string& folder, const std::string& name, cons
                       : order[i] == Part::kTmb ? files.tmb.size()
                       : order[i] == Part::kDat ? files.dat.size()
                                                : files.toc.size();
-        ok = WriteTemporary(temps[i], data, size, why, finals[i]);
+        ok = WriteTemporary(temps[i], data, size, durable, why, finals[i]);
     }
-    if (ok && unlink(finals[3].c_str()) != 0 && errno != ENOENT) {
-        *why = finals[3] + ": cannot be replaced: " + strerror(errno);
-        ok = false;
+    // The txt first: from then on the folder holds no set that reads. The others go before their
+    // new files come, so that no rename replaces a file (which the file system may flush first).
+    const int removal[kPending] = {3, 0, 1, 2};
+    for (int r = 0; r < kPending && ok; r++) {
+        const std::string& old = finals[removal[r]];
+        if (unlink(old.c_str()) != 0 && errno != ENOENT) {
+            *why = old + ": cannot be replaced: " + strerror(errno);
+            ok = false;
+        }
     }
     for (int i = 0; i < kPending && ok; i++) {
         if (rename(temps[i].c_str(), finals[i].c_str()) != 0) {
@@ -90,16 +97,16 @@ bool WriteDatabaseFiles(const std::string& folder, const std::string& name, cons
         if (g_pending[i][0]) unlink(g_pending[i]);
         g_pending[i][0] = 0;
     }
-    if (ok) SyncFolder(folder);
+    if (ok && durable) SyncFolder(folder);
     return ok;
 }
 
-bool WriteDatabase(const std::string& folder, const Database& db, std::string* why) {
+bool WriteDatabase(const std::string& folder, const Database& db, std::string* why, Sync sync) {
     DatabaseFiles files;
     if (!SerializeDatabase(db, &files, why)) return false;
     Database check;
-    if (!ParseDatabase(files, folder, db.name, &check, why)) return false;
-    return WriteDatabaseFiles(folder, db.name, files, why);
+    if (!ParseDatabase(files, folder, db.name, &check, why, false)) return false;
+    return WriteDatabaseFiles(folder, db.name, files, why, sync);
 }
 
 void RemovePendingTemporaries() {

@@ -66,7 +66,8 @@ bool ReadRecordHeader(const uint8_t* data, size_t size, size_t offset, Record* r
     return true;
 }
 
-bool ReadRecord(const uint8_t* data, size_t size, size_t offset, Record* r, size_t* next, std::string* why) {
+bool ReadRecord(const uint8_t* data, size_t size, size_t offset, Record* r, size_t* next, std::string* why,
+                bool pixels) {
     uint32_t stored = 0;
     if (!ReadRecordHeader(data, size, offset, r, &stored, why)) return false;
     const std::string at = "the record at byte " + std::to_string(offset);
@@ -85,7 +86,7 @@ bool ReadRecord(const uint8_t* data, size_t size, size_t offset, Record* r, size
                    " mips takes " + std::to_string(total);
             return false;
         }
-        r->pixels.assign(payload, payload + packed);
+        if (pixels) r->pixels.assign(payload, payload + packed);
     } else if (r->rle > 255) {
         *why = at + " has the RLE word " + std::to_string(r->rle) + ": a marker is one byte, 1 to 255";
         return false;
@@ -94,6 +95,7 @@ bool ReadRecord(const uint8_t* data, size_t size, size_t offset, Record* r, size
                " bytes that do not unpack to exactly its " + std::to_string(total) + " payload bytes";
         return false;
     }
+    if (!pixels) r->pixels.clear();
     *next = offset + kRecordHeader + packed;
     return true;
 }

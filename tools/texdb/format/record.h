@@ -29,7 +29,9 @@ struct Record {
 // Reads the record that starts at `offset` of the file's bytes: *next is where the next one
 // starts. False with the reason (without the file's name) when it is cut short, its sizes do not
 // add up, its encoding is unknown or its packing does not unpack to exactly the payload's size.
-bool ReadRecord(const uint8_t* data, size_t size, size_t offset, Record* out, size_t* next, std::string* why);
+// Without `pixels` the payload is checked but not kept.
+bool ReadRecord(const uint8_t* data, size_t size, size_t offset, Record* out, size_t* next, std::string* why,
+                bool pixels = true);
 // Only the header fields and the stored size, without reading the payload.
 bool ReadRecordHeader(const uint8_t* data, size_t size, size_t offset, Record* out, uint32_t* stored, std::string* why);
 

@@ -15,6 +15,7 @@ int Refuse(const std::string& message);
 struct BuildArgs {
     std::string folder, out;  // out empty: the folder itself
     texdb::BuildOptions options;
+    std::vector<std::string> only;  // empty: every texture
 };
 int Build(const BuildArgs& a);
 

@@ -37,6 +37,12 @@ int main(int argc, char** argv) {
     b->add_option("--encoding", encoding, "auto, dxt1 or dxt5 for every texture")->capture_default_str();
     b->add_flag("--resize", build.options.resize, "make a side that is not a power of two the nearest one");
     b->add_option("--jobs", build.options.jobs, "threads (default: one per core)")->check(CLI::Range(1, 256));
+    b->add_flag("--scratch", build.options.scratch,
+                "the output is a scratch copy: its files are not synced to disk (a simulator's, a studio's)");
+    b->add_option("--only", build.only,
+                  "rebuild only this texture (again for more), the others taken as they are from the database "
+                  "already in the output folder")
+        ->type_name("NAME");
 
     std::string folder, name = texdb::kSkyDatabase, out;
     auto* l = app.add_subcommand("list", "every entry: name, size, encoding, mips, bytes, thumbnail");

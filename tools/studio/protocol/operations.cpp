@@ -46,8 +46,7 @@ bool Take(const json& j, const RealField& f, float* out, std::string* error) {
         *out = (float)f.byDefault;
         return true;
     }
-    if (!it->is_number() || !isfinite(it->get<double>()) || it->get<double>() < f.least ||
-        it->get<double>() > f.most)
+    if (!it->is_number() || !isfinite(it->get<double>()) || it->get<double>() < f.least || it->get<double>() > f.most)
         return Fail(error, RangeText(f));
     *out = it->get<float>();
     return true;
@@ -207,12 +206,9 @@ json Encode(const StatusAnswer& a) {
 }
 
 json Encode(const Hello& h) {
-    return {{"op", "hello"},          {"pid", h.pid},
-            {"frames", h.frames},     {"fps", h.fps},
-            {"clock", h.clock},       {"columns", h.columns},
-            {"settings", h.settings}, {"settingsAdded", h.settingsAdded},
-            {"slots", h.slots},       {"dome", h.dome},
-            {"scenario", h.scenario}};
+    return {{"op", "hello"},    {"pid", h.pid},         {"frames", h.frames},     {"fps", h.fps},
+            {"clock", h.clock}, {"columns", h.columns}, {"settings", h.settings}, {"settingsAdded", h.settingsAdded},
+            {"slots", h.slots}, {"dome", h.dome},       {"scenario", h.scenario}};
 }
 
 json Encode(const Crash& c) {

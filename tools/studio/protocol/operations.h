@@ -53,8 +53,8 @@ constexpr RealField kPitch = {"pitch", -89.0, 89.0, sim::kPreviewPitchDegrees};
 constexpr RealField kFov = {"fov", 10.0, 120.0, sim::kPreviewFovDegrees};
 static_assert(kWidth.most <= sim::kPictureSideMax && kHeight.most <= sim::kPictureSideMax,
               "the studio's pictures are pictures the engine draws");
-static_assert(kWidth.least <= kWidth.byDefault && kWidth.byDefault <= kWidth.most && kHeight.least <= kHeight.byDefault &&
-                  kHeight.byDefault <= kHeight.most,
+static_assert(kWidth.least <= kWidth.byDefault && kWidth.byDefault <= kWidth.most &&
+                  kHeight.least <= kHeight.byDefault && kHeight.byDefault <= kHeight.most,
               "the batch preview's size is a size the studio serves");
 // The largest raw picture: RGBA of the largest size.
 constexpr size_t kLargestPicture = (size_t)kWidth.most * kHeight.most * 4;
@@ -125,10 +125,10 @@ struct StatusAnswer {
 
 struct Hello {
     long pid = 0;
-    long frames = 0;  // the run's length
-    int fps = 30;     // frames a game minute
-    nlohmann::json clock = nlohmann::json::array();    // [frame, clock] where the clock jumps
-    nlohmann::json columns = nlohmann::json::array();  // the trace's
+    long frames = 0;                                    // the run's length
+    int fps = 30;                                       // frames a game minute
+    nlohmann::json clock = nlohmann::json::array();     // [frame, clock] where the clock jumps
+    nlohmann::json columns = nlohmann::json::array();   // the trace's
     nlohmann::json settings = nlohmann::json::array();  // each key the module read, and its value
     bool settingsAdded = false;                         // the module wrote keys the file missed
     nlohmann::json slots = nlohmann::json::array();     // each weather's texture

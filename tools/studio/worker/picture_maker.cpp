@@ -20,7 +20,8 @@ PictureMaker::~PictureMaker() {
 void PictureMaker::Share(int fd) {
     struct stat st;
     void* map = MAP_FAILED;
-    if (fstat(fd, &st) == 0 && st.st_size > 0) map = mmap(nullptr, st.st_size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (fstat(fd, &st) == 0 && st.st_size > 0)
+        map = mmap(nullptr, st.st_size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (map != MAP_FAILED && madvise(map, st.st_size, MADV_DONTFORK) == 0) {
         shared_ = static_cast<uint8_t*>(map);
         sharedBytes_ = st.st_size;

@@ -183,7 +183,7 @@ void Texture(Studio* studio, const httplib::Request& req, httplib::Response& res
     std::string name, error, bytes;
     if (!ParseTextureQuery(QueryOf(req), &name, &error)) return Text(res, 400, error);
     // By its name in the sky folder, as the game's texture database finds it.
-    if (!ReadWholeFile(studio->options().files + "/texdb/celestrova/" + name + ".png", &bytes))
+    if (!ReadWholeFile(studio->options().play.module.files + "/texdb/celestrova/" + name + ".png", &bytes))
         return Text(res, 404, "name: no texture " + name + " in the sky folder");
     res.set_header("Cache-Control", "no-cache");
     res.set_content(std::move(bytes), "image/png");

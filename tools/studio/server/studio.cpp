@@ -34,12 +34,12 @@ std::string Replace(std::string text, const std::string& from, const std::string
 Studio::~Studio() { Stop(); }
 
 std::vector<std::string> Studio::WorkerArgs(const std::string& mode) const {
-    std::vector<std::string> args = {mode, "--files", options_.files, "--settings", copyDir_};
-    if (!options_.dome.empty()) args.insert(args.end(), {"--dome", options_.dome});
+    std::vector<std::string> args = {mode, "--files", options_.play.module.files, "--settings", copyDir_};
+    if (!options_.play.module.dome.empty()) args.insert(args.end(), {"--dome", options_.play.module.dome});
     if (mode == "--serve") {
-        args.insert(args.end(), {"--scenario", options_.scenario});
-        if (options_.calendarTime >= 0)
-            args.insert(args.end(), {"--calendar-time", std::to_string(options_.calendarTime)});
+        args.insert(args.end(), {"--scenario", options_.play.scenario});
+        if (options_.play.calendarTime >= 0)
+            args.insert(args.end(), {"--calendar-time", std::to_string(options_.play.calendarTime)});
     }
     return args;
 }
@@ -53,7 +53,7 @@ bool Studio::Start(const StudioOptions& options, std::string* error) {
         return false;
     }
     copyDir_ = pattern;
-    settings_.Use(options_.settings, copyDir_);
+    settings_.Use(options_.play.module.settings, copyDir_);
     if (!settings_.WriteCopy(error)) return false;
     WorkerSetup setup;
     setup.command = options_.worker;
@@ -75,9 +75,9 @@ bool Studio::Start(const StudioOptions& options, std::string* error) {
         checkWanted_ = true;
     }
     checkWake_.notify_all();
-    std::vector<std::string> files = {options_.settings + "/Celestrova.SA", options_.scenario};
-    if (!options_.dome.empty()) files.push_back(options_.dome);
-    const std::string sky = options_.files + "/texdb/celestrova";
+    std::vector<std::string> files = {options_.play.module.settings + "/Celestrova.SA", options_.play.scenario};
+    if (!options_.play.module.dome.empty()) files.push_back(options_.play.module.dome);
+    const std::string sky = options_.play.module.files + "/texdb/celestrova";
     watch_.Start({sky}, files, kQuietMs, [this] { Restart("files changed"); });
     return true;
 }
@@ -322,11 +322,12 @@ nlohmann::json Studio::State() {
     check["running"] = checkRunning_;
     return {{"sequence", sequence_},
             {"files",
-             {{"files", options_.files},
-              {"sky", options_.files + "/texdb/celestrova"},
+             {{"files", options_.play.module.files},
+              {"sky", options_.play.module.files + "/texdb/celestrova"},
               {"settings", settings_.path()},
-              {"scenario", options_.scenario},
-              {"dome", options_.dome.empty() ? options_.files + "/texdb/celestrova/skybox.dff" : options_.dome},
+              {"scenario", options_.play.scenario},
+              {"dome", options_.play.module.dome.empty() ? options_.play.module.files + "/texdb/celestrova/skybox.dff"
+                                                         : options_.play.module.dome},
               {"scenarioOut", options_.scenarioOut}}},
             {"run", {{"frames", hello.frames}, {"fps", hello.fps}, {"clock", hello.clock}}},
             {"columns", hello.columns},

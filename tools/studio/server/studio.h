@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "file_watch.h"
+#include "play_options.h"
 #include "request.h"
 #include "settings_file.h"
 #include "worker_client.h"
@@ -19,9 +20,8 @@
 namespace studio {
 
 struct StudioOptions {
-    std::string files, settings, scenario, dome;  // as celestrova-sim takes them
-    std::string scenarioOut;                      // where a saved scenario goes
-    int64_t calendarTime = -1;
+    sim::PlayOptions play;    // as celestrova-sim takes them
+    std::string scenarioOut;  // where a saved scenario goes
     std::string host = "127.0.0.1";
     int port = 0;
     int timeoutMs = 10000;

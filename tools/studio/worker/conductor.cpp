@@ -68,15 +68,15 @@ private:
 };
 
 bool Conductor::Start(std::string* error) {
-    if (options_.calendarTime >= 0) sim::FixCalendarTime(options_.calendarTime, options_.fps);
+    if (options_.play.calendarTime >= 0) sim::FixCalendarTime(options_.play.calendarTime, options_.fps);
     sim::SetCalendarFrame(0);
-    if (!scenario_.Load(options_.scenario, options_.fps, error)) return false;
+    if (!scenario_.Load(options_.play.scenario, options_.fps, error)) return false;
     // Without a reaper (qemu's user mode has none) the worker keeps no snapshots: a live process
     // of its own plays from frame 0 whenever the clock goes back.
     const bool reaper = BecomeReaper();
     if (!reaper)
         fprintf(stderr, "celestrova-studio-worker: no snapshots here: the clock going back plays from frame 0\n");
-    if (!session_.Start({options_.files, options_.settings, options_.dome}, error)) return false;
+    if (!session_.Start(options_.play.module, error)) return false;
     playback_.reset(new sim::Playback(scenario_.events(), options_.fps));
     clock_ = RunClock(scenario_);
     if (options_.pictureFd >= 0) pictures_.Share(options_.pictureFd);

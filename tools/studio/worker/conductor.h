@@ -6,15 +6,12 @@
 // process hands over.
 #pragma once
 
-#include <stdint.h>
-
-#include <string>
+#include "play_options.h"
 
 namespace studio {
 
 struct WorkerOptions {
-    std::string files, settings, dome, scenario;
-    int64_t calendarTime = -1;  // -1: the real clock
+    sim::PlayOptions play;
     int fps = 30;
     int pictureFd = -1;  // memory shared with the server that raw pictures are written into; -1: none
 };

@@ -18,7 +18,7 @@
 #include "operations.h"
 #include "playback.h"
 #include "process_link.h"
-#include "session.h"
+#include "scratch_dir.h"
 
 namespace studio {
 

@@ -6,6 +6,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "atomic_mesh.h"
+#include "camera.h"
 #include "scenario.h"
 #include "standin/gtasa.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "daymodel.h"
+#include "frame_draws.h"
 #include "playback.h"
 #include "raster.h"
-#include "session.h"
 
 namespace sim {
 

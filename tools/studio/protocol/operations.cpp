@@ -52,59 +52,49 @@ bool Take(const json& j, const RealField& f, float* out, std::string* error) {
     return true;
 }
 
-// The fields of an answer, each kept as it is when not given.
-bool Read(const json& j, const char* name, long* out, std::string* error) {
+// The JSON values a field of each type takes, and what the line refusing another says.
+template <typename T>
+struct Kind;
+template <>
+struct Kind<long> {
+    static bool Of(const json& v) { return v.is_number_integer(); }
+    static constexpr const char* kText = "a whole number";
+};
+template <>
+struct Kind<int> : Kind<long> {};
+template <>
+struct Kind<size_t> {
+    static bool Of(const json& v) { return v.is_number_unsigned(); }
+    static constexpr const char* kText = "a count";
+};
+template <>
+struct Kind<double> {
+    static bool Of(const json& v) { return v.is_number(); }
+    static constexpr const char* kText = "a number";
+};
+template <>
+struct Kind<bool> {
+    static bool Of(const json& v) { return v.is_boolean(); }
+    static constexpr const char* kText = "true or false";
+};
+template <>
+struct Kind<std::string> {
+    static bool Of(const json& v) { return v.is_string(); }
+    static constexpr const char* kText = "a text";
+};
+template <>
+struct Kind<json> {
+    static bool Of(const json& v) { return v.is_array(); }
+    static constexpr const char* kText = "a list";
+};
+
+// A field of an answer, kept as it is when not given.
+template <typename T>
+bool Read(const json& j, const char* name, T* out, std::string* error) {
     auto it = j.find(name);
     if (it == j.end()) return true;
-    if (!it->is_number_integer()) return Fail(error, std::string(name) + ": a whole number");
-    *out = (long)it->get<long long>();
-    return true;
-}
-
-bool Read(const json& j, const char* name, int* out, std::string* error) {
-    long v = *out;
-    if (!Read(j, name, &v, error)) return false;
-    *out = (int)v;
-    return true;
-}
-
-bool Read(const json& j, const char* name, size_t* out, std::string* error) {
-    auto it = j.find(name);
-    if (it == j.end()) return true;
-    if (!it->is_number_unsigned()) return Fail(error, std::string(name) + ": a count");
-    *out = it->get<size_t>();
-    return true;
-}
-
-bool Read(const json& j, const char* name, double* out, std::string* error) {
-    auto it = j.find(name);
-    if (it == j.end()) return true;
-    if (!it->is_number()) return Fail(error, std::string(name) + ": a number");
-    *out = it->get<double>();
-    return true;
-}
-
-bool Read(const json& j, const char* name, bool* out, std::string* error) {
-    auto it = j.find(name);
-    if (it == j.end()) return true;
-    if (!it->is_boolean()) return Fail(error, std::string(name) + ": true or false");
-    *out = it->get<bool>();
-    return true;
-}
-
-bool Read(const json& j, const char* name, std::string* out, std::string* error) {
-    auto it = j.find(name);
-    if (it == j.end()) return true;
-    if (!it->is_string()) return Fail(error, std::string(name) + ": a text");
-    *out = it->get<std::string>();
-    return true;
-}
-
-bool ReadArray(const json& j, const char* name, json* out, std::string* error) {
-    auto it = j.find(name);
-    if (it == j.end()) return true;
-    if (!it->is_array()) return Fail(error, std::string(name) + ": a list");
-    *out = *it;
+    if (!Kind<T>::Of(*it)) return Fail(error, std::string(name) + ": " + Kind<T>::kText);
+    *out = it->get<T>();
     return true;
 }
 
@@ -265,7 +255,7 @@ bool Decode(const json& j, FrameAnswer* out, std::string* error) {
     *out = FrameAnswer();
     return Object(j, error) && Read(j, "frame", &out->frame, error) && Read(j, "clock", &out->clock, error) &&
            Read(j, "caption", &out->caption, error) && Read(j, "month", &out->month, error) &&
-           ReadArray(j, "fields", &out->fields, error);
+           Read(j, "fields", &out->fields, error);
 }
 
 bool Decode(const json& j, EditsAnswer* out, std::string* error) {
@@ -291,9 +281,9 @@ bool Decode(const json& j, Hello* out, std::string* error) {
     if (!Object(j, error) || OpOf(j) != "hello") return Fail(error, "not a hello");
     if (!j.contains("frames")) return Fail(error, "frames: the run's length");
     return Read(j, "pid", &out->pid, error) && Read(j, "frames", &out->frames, error) &&
-           Read(j, "fps", &out->fps, error) && ReadArray(j, "clock", &out->clock, error) &&
-           ReadArray(j, "columns", &out->columns, error) && ReadArray(j, "settings", &out->settings, error) &&
-           Read(j, "settingsAdded", &out->settingsAdded, error) && ReadArray(j, "slots", &out->slots, error) &&
+           Read(j, "fps", &out->fps, error) && Read(j, "clock", &out->clock, error) &&
+           Read(j, "columns", &out->columns, error) && Read(j, "settings", &out->settings, error) &&
+           Read(j, "settingsAdded", &out->settingsAdded, error) && Read(j, "slots", &out->slots, error) &&
            Read(j, "dome", &out->dome, error) && Read(j, "scenario", &out->scenario, error);
 }
 

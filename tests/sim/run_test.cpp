@@ -602,7 +602,7 @@ TEST(SimDatabase, APngFolderIsBuiltForTheRunAndADatabaseIsLoadedAsItIs) {
     EXPECT_EQ(Entries(dir / "pngs/texdb/celestrova"), before) << "nothing written into the user's folder";
 
     WritePngSky(dir, "built");
-    Result build = Exec(SIM_TEXDB, {"build", "built/texdb/celestrova"}, dir.path());
+    Result build = ExecNative(SIM_TEXDB, {"build", "built/texdb/celestrova"}, dir.path());
     ASSERT_EQ(build.status, 0) << build.err;
     Result fromDatabase = RunSim(with({"--files", "built", "--out", "b"}), dir.path());
     ASSERT_EQ(fromDatabase.status, 0) << fromDatabase.err;

@@ -9,7 +9,8 @@
 
 #include <sstream>
 
-#include "files.h"
+#include "file_read.h"
+#include "paths.h"
 
 namespace sim {
 
@@ -117,7 +118,7 @@ bool Scenario::CheckOrder(int fps, std::string* error) const {
 
 bool ReadScenario(const std::string& path, Scenario* out, std::string* error) {
     std::string text;
-    if (!IsReadableFile(path) || !ReadTextFile(path, &text)) {
+    if (!common::IsReadableFile(path) || !common::ReadWholeFile(path, &text)) {
         *error = "cannot read the scenario file " + path;
         return false;
     }

@@ -15,9 +15,10 @@
 
 #include "calendar.h"
 #include "check_lines.h"
-#include "files.h"
+#include "file_write.h"
 #include "locations.h"
 #include "module_loader.h"
+#include "paths.h"
 #include "run.h"
 #include "scenario.h"
 #include "sky_folder.h"
@@ -87,7 +88,7 @@ bool ParsePreviewTimes(const std::string& text, std::vector<int>* out, std::stri
 }
 
 void OnSignal(int sig) {
-    sim::RemovePendingOutputs();
+    common::RemovePendingFiles();
     signal(sig, SIG_DFL);
     raise(sig);
 }
@@ -163,27 +164,29 @@ int main(int argc, char** argv) {
 
     // Inputs, all checked before anything is written.
     const sim::ModuleFiles& in = run.play.module;
-    if (!sim::IsReadableDirectory(in.files)) return BadInput("cannot read the files folder " + in.files);
+    if (!common::IsReadableDirectory(in.files)) return BadInput("cannot read the files folder " + in.files);
     const std::string sky = sim::SkyFolder(in.files);
-    if (!sim::IsReadableDirectory(sky)) return BadInput("the files folder has no readable texdb/celestrova/: " + sky);
-    const std::string manifest = sim::JoinPath(sky, "skyboxes.dat");
-    if (!sim::IsReadableFile(manifest)) return BadInput("cannot read the manifest " + manifest);
-    if (!sim::IsReadableDirectory(in.settings)) return BadInput("cannot read the settings folder " + in.settings);
-    const std::string settingsFile = sim::JoinPath(in.settings, "Celestrova.SA");
-    if (sim::IsDirectory(settingsFile) ||
-        (access(settingsFile.c_str(), F_OK) == 0 && !sim::IsReadableFile(settingsFile)))
+    if (!common::IsReadableDirectory(sky))
+        return BadInput("the files folder has no readable texdb/celestrova/: " + sky);
+    const std::string manifest = common::JoinPath(sky, "skyboxes.dat");
+    if (!common::IsReadableFile(manifest)) return BadInput("cannot read the manifest " + manifest);
+    if (!common::IsReadableDirectory(in.settings)) return BadInput("cannot read the settings folder " + in.settings);
+    const std::string settingsFile = common::JoinPath(in.settings, "Celestrova.SA");
+    if (common::IsDirectory(settingsFile) ||
+        (access(settingsFile.c_str(), F_OK) == 0 && !common::IsReadableFile(settingsFile)))
         return BadInput("cannot read the settings file " + settingsFile);
 
     signal(SIGINT, OnSignal);
     signal(SIGTERM, OnSignal);
 
     if (check) {
-        if (!in.dome.empty() && !sim::IsReadableFile(in.dome)) return BadInput("cannot read the dome model " + in.dome);
+        if (!in.dome.empty() && !common::IsReadableFile(in.dome))
+            return BadInput("cannot read the dome model " + in.dome);
         return sim::RunCheck(in);
     }
 
-    const std::string dome = in.dome.empty() ? sim::JoinPath(sky, "skybox.dff") : in.dome;
-    if (!sim::IsReadableFile(dome)) return BadInput("cannot read the dome model " + dome);
+    const std::string dome = in.dome.empty() ? common::JoinPath(sky, "skybox.dff") : in.dome;
+    if (!common::IsReadableFile(dome)) return BadInput("cannot read the dome model " + dome);
     sim::Scenario scenario;
     std::string error;
     if (!sim::ReadScenario(run.play.scenario, &scenario, &error)) return BadInput(error);

@@ -1,19 +1,24 @@
 // The simulator's batch run: the scenario played through a game session frame by frame, and what
 // the game saw recorded: the trace, previews, contact sheet, chart and timelapse. Outputs are
-// written under temporary names and renamed when complete.
+// written under temporary names and renamed when complete (common::AtomicFile).
 #include "run.h"
 
+#include <errno.h>
 #include <math.h>
 #include <stdio.h>
+#include <string.h>
+#include <unistd.h>
 
 #include <algorithm>
 
 #include "calendar.h"
 #include "chart_program.h"
 #include "contact_sheet.h"
-#include "files.h"
+#include "file_write.h"
 #include "game_session.h"
+#include "paths.h"
 #include "playback.h"
+#include "png_file.h"
 #include "progress.h"
 #include "sky_folder.h"
 #include "sky_picture.h"
@@ -31,7 +36,33 @@ int Fail(const std::string& message) {
     return 1;
 }
 
+bool WritePicture(const std::string& path, const Image& image, std::string* error) {
+    const std::vector<uint8_t> rgba = image.ToRgba8();
+    return common::WritePng(path, rgba.data(), image.width, image.height, error);
+}
+
 }  // namespace
+
+bool PrepareOutputDirectory(const std::string& path, std::string* error) {
+    if (path.empty()) {
+        *error = "the output folder name is empty";
+        return false;
+    }
+    std::string failed;
+    if (!common::MakeFolders(path, &failed)) {
+        *error = "cannot create the output folder " + failed + ": " + strerror(errno);
+        return false;
+    }
+    if (!common::IsDirectory(path)) {
+        *error = "the output path " + path + " is not a folder";
+        return false;
+    }
+    if (access(path.c_str(), W_OK | X_OK) != 0) {
+        *error = "cannot write into the output folder " + path + ": " + strerror(errno);
+        return false;
+    }
+    return true;
+}
 
 long RunFrames(const RunOptions& o, const Scenario& scenario) {
     if (o.frames >= 0) return o.frames;
@@ -53,13 +84,15 @@ int RunSimulation(const RunOptions& o, const Scenario& scenario) {
     if (!session.hasDome()) {
         // Bad input found only once the module has read it.
         Fail("the module could not take a dome from " +
-             (in.dome.empty() ? JoinPath(SkyFolder(in.files), "skybox.dff") : in.dome) + " (no clump with an atomic)");
+             (in.dome.empty() ? common::JoinPath(SkyFolder(in.files), "skybox.dff") : in.dome) +
+             " (no clump with an atomic)");
         return 2;
     }
 
-    OutputFile trace;
-    std::string tracePath = JoinPath(o.out, "trace.csv");
+    common::AtomicFile trace;
+    std::string tracePath = common::JoinPath(o.out, "trace.csv");
     if (!trace.Open(tracePath, &error)) return Fail(error);
+    if (!trace.stream()) return Fail("cannot write " + tracePath + ": " + strerror(errno));
     WriteTraceHeader(trace.stream());
 
     // The timelapse streams to its encoder as the run goes.
@@ -68,7 +101,7 @@ int RunSimulation(const RunOptions& o, const Scenario& scenario) {
     long nextPicture = -1;  // the frame of the next timelapse picture; -1: none
     if (o.timelapsePerHour > 0) {
         TimelapseSize(o.width, o.height, &lw, &lh);
-        if (!timelapse.Start(o.timelapseProgram, JoinPath(o.out, "timelapse.webp"), lw, lh, o.timelapsePerHour,
+        if (!timelapse.Start(o.timelapseProgram, common::JoinPath(o.out, "timelapse.webp"), lw, lh, o.timelapsePerHour,
                              o.timelapseQuality, &error))
             return Fail(error);
         nextPicture = 0;
@@ -103,8 +136,8 @@ int RunSimulation(const RunOptions& o, const Scenario& scenario) {
             Caption(&image, CaptionText(s));
             char name[32];
             snprintf(name, sizeof name, "preview-%02d%02d.png", previews[p] / 60, previews[p] % 60);
-            std::string path = JoinPath(o.out, name);
-            if (!WritePng(path, image, &error)) return Fail(error);
+            std::string path = common::JoinPath(o.out, name);
+            if (!WritePicture(path, image, &error)) return Fail(error);
             written.push_back(path);
         }
         if (frame == nextPicture) {
@@ -131,17 +164,17 @@ int RunSimulation(const RunOptions& o, const Scenario& scenario) {
     const long played = frame;
     if (!trace.Commit(&error)) return Fail(error);
 
-    std::string title = "Celestrova: " + BaseName(scenario.path) + ", " + std::to_string(played) + " frames at " +
-                        std::to_string(o.fps) + " per game minute";
+    std::string title = "Celestrova: " + common::BaseName(scenario.path) + ", " + std::to_string(played) +
+                        " frames at " + std::to_string(o.fps) + " per game minute";
     if (!thumbs.empty()) {
         Image sheet = ContactSheet(thumbs, tw, th, title);
-        std::string path = JoinPath(o.out, "contact-sheet.png");
-        if (!WritePng(path, sheet, &error)) return Fail(error);
+        std::string path = common::JoinPath(o.out, "contact-sheet.png");
+        if (!WritePicture(path, sheet, &error)) return Fail(error);
         written.push_back(path);
     }
-    std::string chart = JoinPath(o.out, "chart.png");
+    std::string chart = common::JoinPath(o.out, "chart.png");
     if (!RunChart(o.chartProgram, tracePath, chart, title, &error)) return Fail(error);
-    std::string timelapsePath = JoinPath(o.out, "timelapse.webp");
+    std::string timelapsePath = common::JoinPath(o.out, "timelapse.webp");
     if (o.timelapsePerHour > 0 && !timelapse.Finish(&error)) return Fail(error);
 
     // The clock of the first and the last frame played, as in the trace's first and last rows.
@@ -166,7 +199,7 @@ int RunSimulation(const RunOptions& o, const Scenario& scenario) {
     }
     if (session.settingsAdded()) {
         printf("  note: the module added %d settings missing from %s (see --check)\n", session.settingsAdded(),
-               JoinPath(in.settings, "Celestrova.SA").c_str());
+               common::JoinPath(in.settings, "Celestrova.SA").c_str());
     }
     return 0;
 }

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "files.h"
+#include "file_write.h"
 #include "raster.h"
 
 namespace sim {
@@ -49,7 +49,7 @@ private:
     void Drawer();
     void Stop();
 
-    OutputFile out_;
+    common::AtomicFile out_;
     std::string program_;
     pid_t pid_ = -1;
     int pipe_ = -1;

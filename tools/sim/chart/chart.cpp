@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "file_read.h"
+
 namespace {
 
 std::vector<std::string> SplitCsv(const std::string& line) {
@@ -53,18 +55,14 @@ struct Table {
 };
 
 bool ReadTable(const char* path, Table* t) {
-    FILE* f = fopen(path, "rb");
-    if (!f) return false;
-    std::string line;
-    char buf[8192];
+    std::string text;
+    if (!common::ReadWholeFile(path, &text)) return false;
     bool header = true;
-    while (fgets(buf, sizeof buf, f)) {
-        line += buf;
-        if (line.empty() || line.back() != '\n') {
-            if (!feof(f)) continue;
-        }
-        std::vector<std::string> fields = SplitCsv(line);
-        line.clear();
+    for (size_t pos = 0; pos < text.size();) {
+        size_t end = text.find('\n', pos);
+        end = end == std::string::npos ? text.size() : end + 1;
+        std::vector<std::string> fields = SplitCsv(text.substr(pos, end - pos));
+        pos = end;
         if (header) {
             for (size_t i = 0; i < fields.size(); i++) t->column[fields[i]] = (int)i;
             header = false;
@@ -79,7 +77,6 @@ bool ReadTable(const char* path, Table* t) {
         }
         t->rows.push_back(std::move(row));
     }
-    fclose(f);
     return !header;
 }
 

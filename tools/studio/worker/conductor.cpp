@@ -32,12 +32,13 @@
 #include "bands.h"
 #include "calendar.h"
 #include "edited_scenario.h"
-#include "files.h"
 #include "frame_data.h"
 #include "game_process.h"
 #include "game_session.h"
 #include "message.h"
+#include "paths.h"
 #include "playback.h"
+#include "png_file.h"
 #include "process_link.h"
 #include "reports.h"
 #include "scenario.h"
@@ -153,7 +154,7 @@ bool Conductor::Start(std::string* error) {
         }
         close(options_.pictureFd);
     }
-    if (!linkDir_.Create(error) || !listener_.Open(sim::JoinPath(linkDir_.path(), "link"), error)) return false;
+    if (!linkDir_.Create(error) || !listener_.Open(common::JoinPath(linkDir_.path(), "link"), error)) return false;
     world_ = {&session_, &scenario_, playback_.get(), listener_.path(), getpid(), 0, reaper};
     StartScout();
 
@@ -304,7 +305,7 @@ json Conductor::Picture(const json& request, Payload* payload) {
         image_.ToRgba8(&rgba_);
     const double drawn = Milliseconds();
     if (format == "png") {
-        if (!sim::EncodePng(rgba_.data(), width, height, &png_)) return {{"error", "cannot encode the picture"}};
+        if (!common::EncodePng(rgba_.data(), width, height, &png_)) return {{"error", "cannot encode the picture"}};
         *payload = {png_.data(), png_.size()};
     } else {
         format = "rgba";

@@ -6,8 +6,9 @@
 
 #include "daymodel.h"
 #include "frame_draws.h"
+#include "image.h"
 #include "playback.h"
-#include "raster.h"
+#include "view.h"
 
 namespace sim {
 

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "file_write.h"
-#include "raster.h"
+#include "image.h"
 
 namespace sim {
 

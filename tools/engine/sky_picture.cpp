@@ -38,8 +38,8 @@ const char* RegionName(int region) {
 View PreviewView() {
     View v;
     for (int k = 0; k < 3; k++) v.position[k] = kCameraPosition[k];
-    v.pitchDegrees = 20.0f;
-    v.fovYDegrees = 70.0f;
+    v.pitchDegrees = kPreviewPitchDegrees;
+    v.fovYDegrees = kPreviewFovDegrees;
     v.nearDistance = 0.5f;
     return v;
 }

@@ -19,6 +19,7 @@
 #include "locations.h"
 #include "module_loader.h"
 #include "paths.h"
+#include "preview_picture.h"
 #include "run.h"
 #include "scenario.h"
 #include "sky_folder.h"
@@ -49,7 +50,8 @@ bool ParseSize(const std::string& text, int* w, int* h) {
     int a = 0, b = 0;
     char x = 0, extra = 0;
     if (sscanf(text.c_str(), "%d%c%d%c", &a, &x, &b, &extra) != 3 || (x != 'x' && x != 'X')) return false;
-    if (a < 16 || b < 16 || a > 8192 || b > 8192) return false;
+    if (a < sim::kPictureSideMin || b < sim::kPictureSideMin || a > sim::kPictureSideMax || b > sim::kPictureSideMax)
+        return false;
     *w = a;
     *h = b;
     return true;
@@ -109,7 +111,7 @@ int main(int argc, char** argv) {
         timelapseEnv && *timelapseEnv ? timelapseEnv : where.Part(kTimelapseName, CELESTROVA_SIM_BUILD_TIMELAPSE);
     bool noTimelapse = false;
     std::string previewText = kDefaultPreviews;
-    std::string sizeText = "640x360";
+    std::string sizeText = std::to_string(sim::kPreviewWidth) + "x" + std::to_string(sim::kPreviewHeight);
     bool check = false;
 
     CLI::App app{
@@ -157,7 +159,9 @@ int main(int argc, char** argv) {
         return Usage("--timelapse-quality must be 1 to 100 or lossless: " + qualityText);
     if (run.hours != -1.0 && !(run.hours > 0.0 && run.hours <= 24.0 * 365)) return Usage("--hours must be above 0");
     if (run.frames != -1 && run.frames <= 0) return Usage("--frames must be above 0");
-    if (!ParseSize(sizeText, &run.width, &run.height)) return Usage("--size must be WxH, each 16 to 8192: " + sizeText);
+    if (!ParseSize(sizeText, &run.width, &run.height))
+        return Usage("--size must be WxH, each " + std::to_string(sim::kPictureSideMin) + " to " +
+                     std::to_string(sim::kPictureSideMax) + ": " + sizeText);
     std::string bad;
     if (!ParsePreviewTimes(previewText, &run.previewMinutes, &bad))
         return Usage("--preview-times: bad clock time \"" + bad + "\" (HH:MM)");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "play_options.h"
+#include "preview_picture.h"
 #include "scenario.h"
 
 namespace sim {
@@ -18,7 +19,7 @@ struct RunOptions {
     double hours = -1.0;
     int fps = 30;                     // frames per game minute
     std::vector<int> previewMinutes;  // clock times of the previews, minutes 0 to 1439
-    int width = 640, height = 360;
+    int width = kPreviewWidth, height = kPreviewHeight;
     int timelapsePerHour = 12;     // pictures per game hour in timelapse.webp; 0: none
     int timelapseQuality = 80;     // lossy quality 1 to 100; 0: lossless
     std::string timelapseProgram;  // the native timelapse encoder

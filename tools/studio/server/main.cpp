@@ -21,6 +21,7 @@
 #include "play_options.h"
 #include "routes.h"
 #include "studio.h"
+#include "subprocess.h"
 
 namespace {
 
@@ -54,17 +55,13 @@ std::vector<std::string> FindWorker() {
     return {bin + "/" + kWorkerName};
 }
 
-// What the worker says of where the module, the sample data and the page are.
+// What the worker says of where the module, the sample data and the page are (within a minute:
+// under an emulator too).
 bool Locations(const std::vector<std::string>& worker, nlohmann::json* out) {
-    std::string command;
-    for (const std::string& w : worker) command += "'" + w + "' ";
-    FILE* p = popen((command + "--locations").c_str(), "r");
-    if (!p) return false;
-    std::string text;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-    if (pclose(p) != 0) return false;
+    std::vector<std::string> command = worker;
+    command.push_back("--locations");
+    std::string text, error;
+    if (!studio::Capture(command, "the worker", 60000, &text, &error)) return false;
     *out = nlohmann::json::parse(text, nullptr, false);
     return out->is_object() && (*out)["data"].is_string() && (*out)["page"].is_string();
 }

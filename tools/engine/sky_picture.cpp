@@ -59,14 +59,8 @@ void DrawSky(const FrameDraws& draws, const DayValues& day, float farClip, const
     image.Reshape(width, height);  // the sky fills every pixel
     FillSky(&image, view, day.skyTop, day.skyHorizon, day.ground, &scratch);
     for (const GtasaDraw& d : draws.all) {
-        MeshData m;
-        if (!AtomicMesh(d.atomic, &m)) continue;
         Mesh mesh;
-        mesh.vertices = m.vertices;
-        mesh.vertexCount = m.vertexCount;
-        mesh.uvs = m.uvs;
-        mesh.triangles = m.triangles;
-        mesh.triangleCount = m.triangleCount;
+        if (!AtomicMesh(d.atomic, &mesh)) continue;
         Pass pass;
         memcpy(pass.matrix, d.matrix, sizeof pass.matrix);
         pass.texture.rgba = gtasa_texture_pixels(d.texture, &pass.texture.width, &pass.texture.height);

@@ -15,7 +15,9 @@
 
 #include "daymodel.h"
 #include "dome_writer.h"
-#include "files.h"
+#include "file_write.h"
+#include "paths.h"
+#include "png_file.h"
 
 namespace {
 
@@ -326,7 +328,7 @@ std::string Settings() {
            "WindRotationScale = 0.006000\n";
 }
 
-bool MakeDir(const std::string& path) { return mkdir(path.c_str(), 0777) == 0 || sim::IsDirectory(path); }
+bool MakeDir(const std::string& path) { return mkdir(path.c_str(), 0777) == 0 || common::IsDirectory(path); }
 
 }  // namespace
 
@@ -336,8 +338,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string root = argv[1];
-    const std::string files = sim::JoinPath(root, "files"), texdb = sim::JoinPath(files, "texdb");
-    const std::string sky = sim::JoinPath(texdb, "celestrova"), settings = sim::JoinPath(root, "settings");
+    const std::string files = common::JoinPath(root, "files"), texdb = common::JoinPath(files, "texdb");
+    const std::string sky = common::JoinPath(texdb, "celestrova"), settings = common::JoinPath(root, "settings");
     for (const std::string& d : {root, files, texdb, sky, settings}) {
         if (!MakeDir(d)) {
             fprintf(stderr, "celestrova-make-assets: cannot create %s\n", d.c_str());
@@ -358,7 +360,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kTextures; i++) {
         threads.emplace_back([&, i] {
             std::vector<uint8_t> rgba = i < kTextures - 1 ? Render(jobs[i].program) : Stars();
-            sim::EncodePng(rgba.data(), kWidth, kHeight, &pngs[i]);
+            common::EncodePng(rgba.data(), kWidth, kHeight, &pngs[i]);
         });
     }
     for (std::thread& t : threads) t.join();
@@ -366,19 +368,19 @@ int main(int argc, char** argv) {
         const std::string name = i < kTextures - 1 ? jobs[i].name : "sky_stars";
         if (pngs[i].empty()) error = "cannot encode " + name + ".png";
         if (error.empty())
-            sim::WriteFileAtomic(sim::JoinPath(sky, name + ".png"), pngs[i].data(), pngs[i].size(), &error);
+            common::WriteFileAtomic(common::JoinPath(sky, name + ".png"), pngs[i].data(), pngs[i].size(), &error);
     }
     // The dome celestrova-dome writes with its defaults.
     DomeModel dome;
     if (error.empty() && !BuildDome(DomeShape(), &dome, &error)) error = "the default dome: " + error;
     std::string manifest = Manifest(), settingsText = Settings();
     if (error.empty())
-        sim::WriteFileAtomic(sim::JoinPath(sky, "skybox.dff"), dome.bytes.data(), dome.bytes.size(), &error);
+        common::WriteFileAtomic(common::JoinPath(sky, "skybox.dff"), dome.bytes.data(), dome.bytes.size(), &error);
     if (error.empty())
-        sim::WriteFileAtomic(sim::JoinPath(sky, "skyboxes.dat"), manifest.data(), manifest.size(), &error);
+        common::WriteFileAtomic(common::JoinPath(sky, "skyboxes.dat"), manifest.data(), manifest.size(), &error);
     if (error.empty())
-        sim::WriteFileAtomic(sim::JoinPath(settings, "Celestrova.SA"), settingsText.data(), settingsText.size(),
-                             &error);
+        common::WriteFileAtomic(common::JoinPath(settings, "Celestrova.SA"), settingsText.data(), settingsText.size(),
+                                &error);
     if (!error.empty()) {
         fprintf(stderr, "celestrova-make-assets: %s\n", error.c_str());
         return 1;

@@ -41,8 +41,6 @@ struct Input {
     }
 };
 
-std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
-
 bool SameRecord(const texdb::Record& a, const texdb::Record& b) {
     return a.hash16 == b.hash16 && a.encoding == b.encoding && a.width == b.width && a.height == b.height &&
            a.mips == b.mips && a.pixels == b.pixels;
@@ -56,9 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     texdb::DatabaseFiles files;
     files.hasToc = data[0] & 1;
     files.txt = in.Part();
-    files.tmb = Bytes(in.Part());
-    files.dat = Bytes(in.Part());
-    files.toc.assign(in.p, in.end);
+    files.tmb = in.Part();
+    files.dat = in.Part();
+    files.toc.assign(reinterpret_cast<const char*>(in.p), (size_t)(in.end - in.p));
 
     texdb::Database db;
     std::string why;

@@ -575,7 +575,7 @@ void WritePngSky(const TempDir& dir, const std::string& files) {
             memcpy(&rgba[(size_t)i * 4], texel, 4);
         }
         std::string error;
-        EXPECT_TRUE(sim::WritePng(dir / (sky + (t ? "sky_stars.png" : "sky_day.png")), rgba.data(), 64, 32, &error))
+        EXPECT_TRUE(common::WritePng(dir / (sky + (t ? "sky_stars.png" : "sky_day.png")), rgba.data(), 64, 32, &error))
             << error;
     }
 }

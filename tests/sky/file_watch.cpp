@@ -1,5 +1,4 @@
-// fopen, fopen64 and fclose of the test executable: record or fail, then hand on to the C
-// library's own.
+// fopen, fopen64 and fclose of the test executable: record, then hand on to the C library's own.
 #include "file_watch.h"
 
 #include <dlfcn.h>
@@ -11,7 +10,6 @@
 namespace {
 
 std::string g_suffix;
-std::string g_fail;
 std::vector<WatchedOpen> g_opens;
 std::vector<WatchedClose> g_closes;
 
@@ -31,12 +29,6 @@ FILE* Watch(const char* path, const char* mode, FILE* file) {
     return file;
 }
 
-FILE* Missing(const char* path, const char* mode) {
-    Watch(path, mode, nullptr);
-    errno = ENOENT;
-    return nullptr;
-}
-
 }  // namespace
 
 void WatchFiles(const char* suffix) {
@@ -48,17 +40,13 @@ void WatchFiles(const char* suffix) {
 const std::vector<WatchedOpen>& WatchedOpens() { return g_opens; }
 const std::vector<WatchedClose>& WatchedCloses() { return g_closes; }
 
-void FailOpen(const char* suffix) { g_fail = suffix ? suffix : ""; }
-
 extern "C" FILE* fopen(const char* path, const char* mode) {
     static auto real = Next<FILE* (*)(const char*, const char*)>("fopen");
-    if (EndsWith(path, g_fail)) return Missing(path, mode);
     return Watch(path, mode, real(path, mode));
 }
 
 extern "C" FILE* fopen64(const char* path, const char* mode) {
     static auto real = Next<FILE* (*)(const char*, const char*)>("fopen64");
-    if (EndsWith(path, g_fail)) return Missing(path, mode);
     return Watch(path, mode, real(path, mode));
 }
 

@@ -1,7 +1,6 @@
 // Watching the module's file opening from inside the test executable: fopen and fclose are
 // defined here (the module binds to them through -rdynamic) and record the manifest's opening
-// and closing, stamped from the stand-ins' shared sequence; and a test can make the opening of one
-// file fail (the game's texture database) while the others open.
+// and closing, stamped from the stand-ins' shared sequence.
 #pragma once
 
 #include <stdio.h>
@@ -26,6 +25,3 @@ struct WatchedClose {
 void WatchFiles(const char* suffix);
 const std::vector<WatchedOpen>& WatchedOpens();
 const std::vector<WatchedClose>& WatchedCloses();
-
-// While on, fopen of a path ending with `suffix` fails as for a missing file.
-void FailOpen(const char* suffix);

@@ -148,7 +148,6 @@ protected:
         WatchFiles("skyboxes.dat");
         return gtasa_run_init3(nullptr);
     }
-    void TearDown() override { FailOpen(nullptr); }
 
     static void ExpectNoTextures(ModuleHarness& h) {
         const SlotTable& slots = h.Global<SlotTable>("aSkyboxes");
@@ -212,9 +211,8 @@ TEST_F(SkyManifestFiles, ALongPathIsCutTo255Characters) {
 
 TEST_F(SkyManifestFiles, DatabaseMissingLeavesTheManifestUnread) {
     h.WriteFile(kManifest, "skytexs\n1, a\nend\n");
-    FailOpen("texdb/celestrova/celestrova.txt");
+    ASSERT_EQ(0, remove(h.Path(std::string(kTexdb) + "/celestrova.txt").c_str()));
     uint32_t result = Init();
-    FailOpen(nullptr);
 
     std::vector<const GtasaEvent*> texdb = ModuleHarness::Events(GE_TEXDB);
     ASSERT_EQ(1u, texdb.size()) << "only the failed load";

@@ -205,8 +205,8 @@ TEST(TexdbDatabase, EveryFieldReadsBackAsWritten) {
 
 // ---- Damage ----
 
-void Put32(Bytes* b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; i++) (*b)[at + i] = (uint8_t)(v >> (8 * i));
+void Put32(std::string* b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; i++) (*b)[at + i] = (char)(uint8_t)(v >> (8 * i));
 }
 
 struct Damage {
@@ -225,17 +225,13 @@ const Damage kDamage[] = {
      "\"b\" (line 3): the record at byte 120 is cut short: it stores 64 payload bytes, the file holds 63"},
     {"the dat without its last record", [](texdb::DatabaseFiles* f) { f->dat.resize(120); }, "dxt.dat",
      "holds 1 records, the txt 2: none for \"b\" (line 3)"},
-    {"bytes after the last record", [](texdb::DatabaseFiles* f) { f->dat.insert(f->dat.end(), 4, 0); }, "dxt.dat",
+    {"bytes after the last record", [](texdb::DatabaseFiles* f) { f->dat.append(4, '\0'); }, "dxt.dat",
      "4 bytes after the last record (the txt has 2 textures)"},
     {"the tmb cut short", [](texdb::DatabaseFiles* f) { f->tmb.resize(20); }, "dxt.tmb",
      "\"a\" (line 2): the record at byte 0 is cut short"},
     {"the tmb empty", [](texdb::DatabaseFiles* f) { f->tmb.clear(); }, "dxt.tmb", "holds 0 records, the txt 2"},
     {"the records in another order",
-     [](texdb::DatabaseFiles* f) {
-         Bytes a(f->dat.begin(), f->dat.begin() + 120), b(f->dat.begin() + 120, f->dat.end());
-         f->dat = b;
-         f->dat.insert(f->dat.end(), a.begin(), a.end());
-     },
+     [](texdb::DatabaseFiles* f) { f->dat = f->dat.substr(120) + f->dat.substr(0, 120); },
      // "a": 97 + (97 >> 5) = 100; "b": 98 + 3 = 101.
      "dxt.dat", "\"a\" (line 2): the record at byte 0 holds the name hash 0x0065, not 0x0064"},
     {"a size the txt does not give",
@@ -246,7 +242,7 @@ const Damage kDamage[] = {
     {"a stored size the payload does not add up to",
      [](texdb::DatabaseFiles* f) {
          Put32(&f->dat, 8, 4 + 104 + 8);
-         f->dat.insert(f->dat.begin() + 120, 8, 0);
+         f->dat.insert(120, 8, '\0');
          Put32(&f->toc, 0, (uint32_t)f->dat.size());
      },
      "dxt.dat", "\"a\" (line 2): the record at byte 0 stores 112 payload bytes; its 16x8 DXT1 with mips takes 104"},

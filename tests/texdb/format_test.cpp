@@ -131,16 +131,18 @@ TEST(TexdbLayout, TheExamplesFilesByteForByte) {
     };
     for (const auto& r : records) {
         ASSERT_LE(r.offset + 16, files.dat.size());
-        EXPECT_EQ(Bytes(files.dat.begin() + r.offset, files.dat.begin() + r.offset + 16), r.header) << r.offset;
+        EXPECT_EQ(Bytes(files.dat.begin() + (long)r.offset, files.dat.begin() + (long)r.offset + 16), r.header)
+            << r.offset;
     }
-    EXPECT_EQ(files.toc, Hex({0x48, 0xAB, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x78, 0x55,
-                              0x01, 0x00, 0xF0, 0xAA, 0x02, 0x00, 0x68, 0x00, 0x04, 0x00}));
+    EXPECT_EQ(Bytes(files.toc.begin(), files.toc.end()),
+              Hex({0x48, 0xAB, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x78, 0x55,
+                   0x01, 0x00, 0xF0, 0xAA, 0x02, 0x00, 0x68, 0x00, 0x04, 0x00}));
     // Thumbnails of 64x32 without mips: 16 + 1024 bytes each for DXT1, 16 + 2048 for DXT5.
     ASSERT_EQ(files.tmb.size(), 3u * (16 + 1024) + 16 + 2048);
     EXPECT_EQ(Bytes(files.tmb.begin(), files.tmb.begin() + 16),
               Hex({0xFE, 0x33, 0xF0, 0x83, 0x40, 0x00, 0x20, 0x00, 0x04, 0x04, 0x00, 0x00, 0, 0, 0, 0}));
     const size_t clouds = 3 * (16 + 1024);
-    EXPECT_EQ(Bytes(files.tmb.begin() + clouds, files.tmb.begin() + clouds + 16),
+    EXPECT_EQ(Bytes(files.tmb.begin() + (long)clouds, files.tmb.begin() + (long)clouds + 16),
               Hex({0x18, 0x69, 0xF3, 0x83, 0x40, 0x00, 0x20, 0x00, 0x04, 0x08, 0x00, 0x00, 0, 0, 0, 0}));
 }
 

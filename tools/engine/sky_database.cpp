@@ -8,7 +8,6 @@
 
 #include "database.h"
 #include "database_check.h"
-#include "files.h"
 #include "sky_folder.h"
 
 extern char** environ;

@@ -451,8 +451,12 @@ test("a worker that crashes shows on the page with what happened, and a new one 
       what: document.getElementById("problem-what").textContent,
       badge: document.getElementById("worker-state").textContent,
     }));
-    // The picture it was drawing when killed, if the page had asked for one just then, is named too.
-    assert.match(shown.what, /^The worker was killed by SIGABRT( \(on picture frame=0 [^)]*\))?; a new one took over\.$/);
+    // The request it was answering when killed, if the page had asked for a picture or a frame's
+    // values just then, is named too.
+    assert.match(
+      shown.what,
+      /^The worker was killed by SIGABRT( \(on (picture frame=0 [^)]*|frame frame=0)\))?; a new one took over\.$/,
+    );
     assert.match(shown.badge, /^module running \(worker \d+\)$/);
     assert.ok(!shown.badge.includes(String(pid)));
     await slideTo(page, NINE);

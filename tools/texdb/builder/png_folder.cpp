@@ -9,16 +9,13 @@
 #include <map>
 #include <thread>
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#include <stb/stb_image.h>
-
 #include "database_check.h"
 #include "database_write.h"
 #include "encode.h"
 #include "encoding.h"
 #include "name_hash.h"
+#include "paths.h"
+#include "png_file.h"
 
 namespace texdb {
 
@@ -74,24 +71,24 @@ std::string NameProblem(const std::string& name) {
     return "";
 }
 
+// The source's picture from its file; false with the problem.
+bool ReadPicture(Source* s, std::string* problem) {
+    struct stat st;
+    if (stat(s->file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        *problem = "not a file";
+        return false;
+    }
+    if (!common::ReadPng(s->file, &s->rgba, &s->width, &s->height)) {
+        *problem = "not a readable PNG";
+        return false;
+    }
+    return true;
+}
+
 uint16_t EncodingFor(const Source& s, Choice choice) {
     if (choice == Choice::kDxt1) return kDxt1;
     if (choice == Choice::kDxt5) return kDxt5;
     return HasAlpha(s.rgba.data(), s.width, s.height) ? kDxt5 : kDxt1;
-}
-
-bool MakeFolder(const std::string& path, std::string* why) {
-    for (size_t i = 1; i <= path.size(); i++) {
-        if (i < path.size() && path[i] != '/') continue;
-        const std::string part = path.substr(0, i);
-        struct stat st;
-        if (stat(part.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
-            *why = part + ": cannot be made: " + strerror(errno);
-            return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace
@@ -134,21 +131,8 @@ bool ReadSources(const std::string& folder, const BuildOptions& options, std::ve
     }
     ForEach(files.size(), Jobs(options), [&](size_t i) {
         Source& s = (*out)[i];
-        struct stat fs;
-        if (stat(s.file.c_str(), &fs) != 0 || !S_ISREG(fs.st_mode)) {
-            problems[i] = "not a file";
-            return;
-        }
-        int w = 0, h = 0, channels = 0;
-        uint8_t* pixels = stbi_load(s.file.c_str(), &w, &h, &channels, 4);
-        if (!pixels) {
-            problems[i] = std::string("not a readable PNG (") + stbi_failure_reason() + ")";
-            return;
-        }
-        s.rgba.assign(pixels, pixels + (size_t)w * h * 4);
-        stbi_image_free(pixels);
-        s.width = w;
-        s.height = h;
+        if (!ReadPicture(&s, &problems[i])) return;
+        const int w = s.width, h = s.height;
         if (w > kMaxSide || h > kMaxSide) {
             problems[i] = std::to_string(w) + "x" + std::to_string(h) + ": a side above " + std::to_string(kMaxSide);
             return;
@@ -230,8 +214,12 @@ bool BuildFolder(const std::string& folder, const std::string& outFolder, const 
 }
 
 bool WriteInto(const std::string& outFolder, const Database& db, const BuildOptions& options, std::string* why) {
-    return MakeFolder(outFolder, why) &&
-           WriteDatabase(outFolder, db, why, options.scratch ? Sync::kScratch : Sync::kDurable);
+    std::string failed;
+    if (!common::MakeFolders(outFolder, &failed)) {
+        *why = failed + ": cannot be made: " + strerror(errno);
+        return false;
+    }
+    return WriteDatabase(outFolder, db, why, options.scratch ? Sync::kScratch : Sync::kDurable);
 }
 
 bool UpdateTextures(const std::string& folder, const std::vector<std::string>& names, const BuildOptions& options,
@@ -261,19 +249,10 @@ bool UpdateTextures(const std::string& folder, const std::vector<std::string>& n
     std::vector<std::string> problems(names.size());
     ForEach(sources.size(), jobs, [&](size_t i) {
         Source& s = sources[i];
-        int w = 0, h = 0, channels = 0;
-        uint8_t* pixels = stbi_load(s.file.c_str(), &w, &h, &channels, 4);
-        if (!pixels) {
-            problems[i] = std::string("not a readable PNG (") + stbi_failure_reason() + ")";
-            return;
-        }
-        s.rgba.assign(pixels, pixels + (size_t)w * h * 4);
-        stbi_image_free(pixels);
-        s.width = w;
-        s.height = h;
+        if (!ReadPicture(&s, &problems[i])) return;
         const Record& old = db->full[at[i]];
-        if (w != old.width || h != old.height)
-            problems[i] = std::to_string(w) + "x" + std::to_string(h) + ", the database's is " +
+        if (s.width != old.width || s.height != old.height)
+            problems[i] = std::to_string(s.width) + "x" + std::to_string(s.height) + ", the database's is " +
                           std::to_string(old.width) + "x" + std::to_string(old.height) + " (build it whole again)";
     });
     for (size_t i = 0; i < sources.size(); i++) {

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include "encoding.h"
+#include "file_read.h"
+#include "little_endian.h"
 #include "name_hash.h"
 
 namespace texdb {
@@ -12,33 +14,10 @@ namespace {
 
 const uint32_t kAffiliateSlot = 0xFFFFFFFFu;
 
-uint32_t U32(const uint8_t* p) {
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
-
-void Put32(std::vector<uint8_t>* out, uint32_t v) {
-    for (int i = 0; i < 4; i++) out->push_back((uint8_t)(v >> (8 * i)));
-}
-
 std::string Hex16(uint32_t v) {
     char buf[16];
     snprintf(buf, sizeof buf, "0x%04X", v);
     return buf;
-}
-
-bool ReadWhole(const std::string& path, std::vector<uint8_t>* out) {
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return false;
-    out->clear();
-    bool ok = fseek(f, 0, SEEK_END) == 0;
-    long size = ok ? ftell(f) : -1;
-    ok = size >= 0 && fseek(f, 0, SEEK_SET) == 0;
-    if (ok) {
-        out->resize((size_t)size);
-        ok = size == 0 || fread(out->data(), 1, (size_t)size, f) == (size_t)size;
-    }
-    fclose(f);
-    return ok;
 }
 
 bool IsFile(const std::string& path) {
@@ -56,15 +35,17 @@ std::vector<size_t> RecordOwners(const Txt& txt) {
 
 // Reads one record per owner from a .tmb or .dat; false with the reason. `offsets` receives where
 // each starts.
-bool ReadRecords(const std::vector<uint8_t>& bytes, const Txt& txt, const std::vector<size_t>& owners, bool full,
-                 bool pixels, std::vector<Record>* records, std::vector<uint32_t>* offsets, std::string* why) {
+bool ReadRecords(const std::string& file, const Txt& txt, const std::vector<size_t>& owners, bool full, bool pixels,
+                 std::vector<Record>* records, std::vector<uint32_t>* offsets, std::string* why) {
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(file.data());
+    const size_t size = file.size();
     size_t offset = 0;
     records->assign(owners.size(), Record());
     offsets->clear();
     for (size_t k = 0; k < owners.size(); k++) {
         const TxtEntry& e = txt.entries[owners[k]];
         const std::string which = "\"" + e.name + "\" (line " + std::to_string(e.line) + ")";
-        if (offset == bytes.size()) {
+        if (offset == size) {
             *why = "holds " + std::to_string(k) + " records, the txt " + std::to_string(owners.size()) + ": none for " +
                    which;
             return false;
@@ -72,7 +53,7 @@ bool ReadRecords(const std::vector<uint8_t>& bytes, const Txt& txt, const std::v
         Record& r = (*records)[k];
         size_t next = 0;
         std::string reason;
-        if (!ReadRecord(bytes.data(), bytes.size(), offset, &r, &next, &reason, pixels)) {
+        if (!ReadRecord(bytes, size, offset, &r, &next, &reason, pixels)) {
             *why = which + ": " + reason;
             return false;
         }
@@ -90,8 +71,8 @@ bool ReadRecords(const std::vector<uint8_t>& bytes, const Txt& txt, const std::v
         offsets->push_back((uint32_t)offset);
         offset = next;
     }
-    if (offset != bytes.size()) {
-        *why = std::to_string(bytes.size() - offset) + " bytes after the last record (the txt has " +
+    if (offset != size) {
+        *why = std::to_string(size - offset) + " bytes after the last record (the txt has " +
                std::to_string(owners.size()) + " textures)";
         return false;
     }
@@ -119,19 +100,17 @@ bool HasDatabase(const std::string& folder, const std::string& name) {
 
 bool ReadDatabase(const std::string& folder, const std::string& name, Database* out, std::string* why) {
     DatabaseFiles files;
-    std::vector<uint8_t> txt;
     for (Part part : {Part::kTxt, Part::kTmb, Part::kDat}) {
         const std::string path = PartPath(folder, name, part);
-        std::vector<uint8_t>* into = part == Part::kTxt ? &txt : part == Part::kTmb ? &files.tmb : &files.dat;
-        if (!IsFile(path) || !ReadWhole(path, into)) {
+        std::string* into = part == Part::kTxt ? &files.txt : part == Part::kTmb ? &files.tmb : &files.dat;
+        if (!IsFile(path) || !common::ReadWholeFile(path, into)) {
             *why = path + ": " + (IsFile(path) ? "cannot be read" : "missing (the game requires it)");
             return false;
         }
     }
-    files.txt.assign(txt.begin(), txt.end());
     const std::string toc = PartPath(folder, name, Part::kToc);
     files.hasToc = IsFile(toc);
-    if (files.hasToc && !ReadWhole(toc, &files.toc)) {
+    if (files.hasToc && !common::ReadWholeFile(toc, &files.toc)) {
         *why = toc + ": cannot be read";
         return false;
     }
@@ -163,11 +142,12 @@ bool ParseDatabase(const DatabaseFiles& files, const std::string& folder, const 
         return true;
     }
     const uint64_t datSize = files.dat.size();
-    if (files.toc.size() < 4 || U32(files.toc.data()) != datSize) {
+    const uint8_t* toc = reinterpret_cast<const uint8_t*>(files.toc.data());
+    if (files.toc.size() < 4 || U32(toc) != datSize) {
         out->tocNote = files.toc.size() < 4
                            ? "the .toc has no size word: the game walks the .dat"
-                           : "the .toc's size word " + std::to_string(U32(files.toc.data())) +
-                                 " is not the .dat's size " + std::to_string(datSize) + ": the game walks the .dat";
+                           : "the .toc's size word " + std::to_string(U32(toc)) + " is not the .dat's size " +
+                                 std::to_string(datSize) + ": the game walks the .dat";
         return true;
     }
     // The game reads one slot per txt line after the size word and trusts each blindly.
@@ -182,7 +162,7 @@ bool ParseDatabase(const DatabaseFiles& files, const std::string& folder, const 
     size_t k = 0;
     for (size_t i = 0; i < lines; i++) {
         const TxtEntry& e = out->txt.entries[i];
-        const uint32_t slot = U32(files.toc.data() + 4 + 4 * i);
+        const uint32_t slot = U32(toc + 4 + 4 * i);
         const uint32_t want = OwnsRecord(e) ? offsets[k++] : kAffiliateSlot;
         if (slot == want) continue;
         *why = tocPath + ": slot " + std::to_string(i) + " (\"" + e.name + "\") holds " + std::to_string(slot) +

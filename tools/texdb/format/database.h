@@ -37,8 +37,7 @@ struct Database {
 
 // The four files' bytes; `hasToc` false when there is no .toc.
 struct DatabaseFiles {
-    std::string txt;
-    std::vector<uint8_t> tmb, dat, toc;
+    std::string txt, tmb, dat, toc;
     bool hasToc = true;
 };
 

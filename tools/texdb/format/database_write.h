@@ -23,7 +23,4 @@ bool WriteDatabase(const std::string& folder, const Database& db, std::string* w
 bool WriteDatabaseFiles(const std::string& folder, const std::string& name, const DatabaseFiles& files,
                         std::string* why, Sync sync = Sync::kDurable);
 
-// Removes every temporary file still being written; safe to call from a signal handler.
-void RemovePendingTemporaries();
-
 }  // namespace texdb

@@ -4,24 +4,11 @@
 #include <string.h>
 
 #include "encoding.h"
+#include "little_endian.h"
 
 namespace texdb {
 
 namespace {
-
-uint16_t U16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) {
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
-
-void Put16(std::vector<uint8_t>* out, uint16_t v) {
-    out->push_back((uint8_t)v);
-    out->push_back((uint8_t)(v >> 8));
-}
-
-void Put32(std::vector<uint8_t>* out, uint32_t v) {
-    for (int i = 0; i < 4; i++) out->push_back((uint8_t)(v >> (8 * i)));
-}
 
 std::string Hex(uint32_t v) {
     char buf[16];
@@ -130,14 +117,14 @@ bool RleUnpack(const uint8_t* in, size_t size, uint8_t marker, uint32_t segment,
 
 uint64_t RecordBytes(const Record& r) { return kRecordHeader + r.pixels.size(); }
 
-void AppendRecord(const Record& r, std::vector<uint8_t>* out) {
+void AppendRecord(const Record& r, std::string* out) {
     Put16(out, r.hash16);
     Put16(out, r.encoding);
     Put16(out, r.width);
     Put16(out, (uint16_t)(r.height | (r.mips ? kMipBit : 0)));
     Put32(out, (uint32_t)(r.pixels.size() + 4));
     Put32(out, 0);
-    out->insert(out->end(), r.pixels.begin(), r.pixels.end());
+    out->append(reinterpret_cast<const char*>(r.pixels.data()), r.pixels.size());
 }
 
 }  // namespace texdb

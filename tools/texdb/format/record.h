@@ -42,7 +42,7 @@ bool RleUnpack(const uint8_t* in, size_t size, uint8_t marker, uint32_t segment,
                std::vector<uint8_t>* out);
 
 // Appends the record, raw (its RLE word must be 0 and its pixels TotalSize bytes).
-void AppendRecord(const Record& r, std::vector<uint8_t>* out);
+void AppendRecord(const Record& r, std::string* out);
 // Bytes the record takes in its file, raw.
 uint64_t RecordBytes(const Record& r);
 

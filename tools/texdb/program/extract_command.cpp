@@ -8,35 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-
 #include "commands.h"
 #include "encoding.h"
 #include "pixels.h"
+#include "png_file.h"
 
 namespace tool {
-
-namespace {
-
-void Append(void* context, void* data, int size) {
-    auto* v = static_cast<std::vector<uint8_t>*>(context);
-    v->insert(v->end(), (uint8_t*)data, (uint8_t*)data + size);
-}
-
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* why) {
-    const std::string temp = path + ".tmp" + std::to_string((long)getpid());
-    FILE* f = fopen(temp.c_str(), "wb");
-    bool ok = f && fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = f && fclose(f) == 0 && ok;
-    if (ok && rename(temp.c_str(), path.c_str()) == 0) return true;
-    *why = path + ": cannot be written: " + strerror(errno);
-    unlink(temp.c_str());
-    return false;
-}
-
-}  // namespace
 
 int Extract(const std::string& folder, const std::string& name, const std::string& out) {
     texdb::Database db;
@@ -65,12 +42,11 @@ int Extract(const std::string& folder, const std::string& name, const std::strin
         return 1;
     }
     for (const auto& [path, k] : files) {
-        std::vector<uint8_t> rgba, png;
+        std::vector<uint8_t> rgba;
         int w = 0, h = 0;
         texdb::DecodeLevel(db.full[k], 0, &rgba, &w, &h);
-        if (!stbi_write_png_to_func(Append, &png, w, h, 4, rgba.data(), w * 4) || !WriteFile(path, png, &why)) {
-            fprintf(stderr, "celestrova-texdb: %s\n",
-                    why.empty() ? (path + ": cannot be encoded").c_str() : why.c_str());
+        if (!common::WritePng(path, rgba.data(), w, h, &why)) {
+            fprintf(stderr, "celestrova-texdb: %s\n", why.c_str());
             return 1;
         }
         printf("celestrova-texdb: wrote %s (%dx%d)\n", path.c_str(), w, h);

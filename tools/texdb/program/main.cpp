@@ -8,12 +8,12 @@
 #include <string>
 
 #include "commands.h"
-#include "database_write.h"
+#include "file_write.h"
 
 namespace {
 
 void OnSignal(int sig) {
-    texdb::RemovePendingTemporaries();
+    common::RemovePendingFiles();
     signal(sig, SIG_DFL);
     raise(sig);
 }

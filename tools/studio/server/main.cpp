@@ -63,7 +63,7 @@ bool Locations(const std::vector<std::string>& worker, nlohmann::json* out) {
     std::string text, error;
     if (!studio::Capture(command, "the worker", 60000, &text, &error)) return false;
     *out = nlohmann::json::parse(text, nullptr, false);
-    return out->is_object() && (*out)["data"].is_string() && (*out)["page"].is_string();
+    return out->is_object() && (*out)["data"].is_string() && (*out)["page"].is_string() && (*out)["texdb"].is_string();
 }
 
 std::string Absolute(const std::string& path) {
@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
 
     studio::StudioOptions o;
     o.worker = worker;
+    o.databaseBuilder = where["texdb"].get<std::string>();
     o.play = sim::SampleDay(data);
     double timeoutSeconds = 10.0;
     CLI::App app{
@@ -139,6 +140,14 @@ int main(int argc, char** argv) {
     if (port < 0) return BadInput("cannot listen on " + o.host + ":" + std::to_string(o.port));
     o.port = port;
 
+    // SIGINT and SIGTERM stop the server, which then ends the worker and removes its files: held
+    // back before the studio starts its threads, so that none of them takes one and dies of it.
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+
     studio::Studio studio;
     std::string error;
     if (!studio.Start(o, &error)) return BadInput(error);
@@ -148,14 +157,9 @@ int main(int argc, char** argv) {
     printf("celestrova-studio: http://%s:%d/\n", shown.c_str(), port);
     printf("  sky      %s/texdb/celestrova\n  settings %s/Celestrova.SA\n  scenario %s\n", in.files.c_str(),
            in.settings.c_str(), o.play.scenario.c_str());
+    if (!studio.databaseNote().empty()) printf("  note: %s\n", studio.databaseNote().c_str());
     fflush(stdout);
 
-    // SIGINT and SIGTERM stop the server, which then ends the worker and removes its files.
-    sigset_t stops;
-    sigemptyset(&stops);
-    sigaddset(&stops, SIGINT);
-    sigaddset(&stops, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
     g_server = &server;
     std::thread waiter([stops] {
         int sig;

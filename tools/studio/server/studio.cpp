@@ -11,9 +11,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "file_write.h"
 #include "paths.h"
+#include "sky_database.h"
+#include "sky_folder.h"
 #include "subprocess.h"
 
 namespace studio {
@@ -35,7 +38,9 @@ std::string Replace(std::string text, const std::string& from, const std::string
 Studio::~Studio() { Stop(); }
 
 std::vector<std::string> Studio::WorkerArgs(const std::string& mode) const {
-    std::vector<std::string> args = {mode, "--files", options_.play.module.files, "--settings", copyDir_};
+    // The check judges the user's files (and builds a database of its own when they need one).
+    const std::string& files = mode == "--serve" ? playFiles_ : options_.play.module.files;
+    std::vector<std::string> args = {mode, "--files", files, "--settings", copyDir_};
     if (!options_.play.module.dome.empty()) args.insert(args.end(), {"--dome", options_.play.module.dome});
     if (mode == "--serve") {
         args.insert(args.end(), {"--scenario", options_.play.scenario});
@@ -56,6 +61,8 @@ bool Studio::Start(const StudioOptions& options, std::string* error) {
     copyDir_ = pattern;
     settings_.Use(options_.play.module.settings, copyDir_);
     if (!settings_.WriteCopy(error)) return false;
+    sim::UseDatabaseBuilder(options_.databaseBuilder);
+    if (!PrepareSky(error)) return false;
     WorkerSetup setup;
     setup.command = options_.worker;
     setup.args = WorkerArgs("--serve");
@@ -79,8 +86,54 @@ bool Studio::Start(const StudioOptions& options, std::string* error) {
     std::vector<std::string> files = {options_.play.module.settings + "/Celestrova.SA", options_.play.scenario};
     if (!options_.play.module.dome.empty()) files.push_back(options_.play.module.dome);
     const std::string sky = options_.play.module.files + "/texdb/celestrova";
-    watch_.Start({sky}, files, kQuietMs, [this] { Restart("files changed"); });
+    watch_.Start({sky}, files, kQuietMs, [this] { FilesChanged(); });
     return true;
+}
+
+bool Studio::PrepareSky(std::string* error) {
+    const std::string& user = options_.play.module.files;
+    if (!sim::NeedsDatabase(user)) {
+        playFiles_ = user;
+        databaseNote_.clear();
+        return true;
+    }
+    if (skyDir_.empty()) {
+        const char* tmp = getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/celestrova-studio-sky.XXXXXX";
+        if (!mkdtemp(&pattern[0])) {
+            *error = "cannot make a folder for the sky's texture database under " + common::FolderOf(pattern);
+            return false;
+        }
+        skyDir_ = pattern;
+    }
+    const std::string files = skyDir_ + "/files" + std::to_string(++builds_);
+    if (mkdir(files.c_str(), 0777) != 0 || !sim::MirrorSkyFolder(user, files, {}, error) ||
+        !sim::BuildSkyDatabase(user, files, error)) {
+        std::error_code ec;
+        std::filesystem::remove_all(files, ec);
+        if (error->empty()) *error = "cannot lay out " + files;
+        return false;
+    }
+    databaseNote_ = sim::BuiltDatabaseNote(user);
+    // The worker of the last build has read it whole; it goes once a worker plays this one.
+    const std::string last = playFiles_ == user ? "" : playFiles_;
+    playFiles_ = files;
+    if (!last.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(last, ec);
+    }
+    return true;
+}
+
+void Studio::FilesChanged() {
+    std::string error;
+    // A PNG the builder refuses keeps the last database; the check says what is wrong.
+    if (!PrepareSky(&error))
+        fprintf(stderr, "celestrova-studio: %s (files changed)\n", error.c_str());
+    else if (!databaseNote_.empty())
+        printf("celestrova-studio: %s\n", databaseNote_.c_str());
+    fflush(stdout);
+    Restart("files changed");
 }
 
 void Studio::Stop() {
@@ -97,6 +150,11 @@ void Studio::Stop() {
         unlink((copyDir_ + "/Celestrova.SA").c_str());
         rmdir(copyDir_.c_str());
         copyDir_.clear();
+    }
+    if (!skyDir_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(skyDir_, ec);
+        skyDir_.clear();
     }
 }
 

@@ -26,6 +26,7 @@ struct StudioOptions {
     int port = 0;
     int timeoutMs = 10000;
     std::vector<std::string> worker;  // the worker's command
+    std::string databaseBuilder;      // celestrova-texdb, for a sky folder of PNGs
 };
 
 class Studio {
@@ -40,6 +41,9 @@ public:
     bool Start(const StudioOptions& options, std::string* error);
     void Stop();
     const StudioOptions& options() const { return options_; }
+    // The line saying that the studio built the sky folder's database from its PNGs; empty when
+    // the folder holds one.
+    const std::string& databaseNote() const { return databaseNote_; }
 
     // Starts a new worker on the files as they are now (with the page's changes), and the check.
     // False when the settings copy cannot be written: the module is then not restarted, as it
@@ -76,9 +80,19 @@ private:
     bool SendChanges(std::string* error);
     std::string ChangeLines() const;
     std::vector<std::string> WorkerArgs(const std::string& mode) const;
+    // A sky folder of PNGs without a database: the database built from them into a files folder
+    // of the studio's own (sky_database.h), which the worker then plays, so that a new worker
+    // (after a crash, a changed setting) starts on it at once; once per change of the sky folder.
+    // False with the builder's line when it refuses the folder.
+    bool PrepareSky(std::string* error);
+    void FilesChanged();
 
     StudioOptions options_;
     std::string copyDir_;
+    std::string skyDir_;     // the studio's own files folders, one per build; empty while none
+    std::string playFiles_;  // the files folder the worker plays: the user's, or the last build's
+    int builds_ = 0;
+    std::string databaseNote_;
     std::mutex settingsMutex_;  // the settings file and its copy
     SettingsFile settings_;
     std::string copyError_;  // why the last copy could not be written; "" when it was

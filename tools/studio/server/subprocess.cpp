@@ -51,7 +51,11 @@ pid_t StartGroup(const std::vector<std::string>& command, int in, int out, int e
     if (shared >= 0) posix_spawn_file_actions_adddup2(&actions, shared, 3);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    // The server holds SIGINT and SIGTERM back for its own waiter; the child takes every signal.
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
     posix_spawnattr_setpgroup(&attr, 0);
     std::vector<std::string> all = command;
     std::vector<char*> argv;

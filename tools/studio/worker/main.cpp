@@ -4,7 +4,7 @@
 //   celestrova-studio-worker --serve --files DIR --settings DIR --scenario FILE [--dome FILE]
 //                            [--calendar-time SECONDS]
 //   celestrova-studio-worker --check --files DIR --settings DIR [--dome FILE]   the check's findings, JSON
-//   celestrova-studio-worker --locations                                         where its parts are, JSON
+//   celestrova-studio-worker --locations      where its parts are (module, sample data, page, texdb), JSON
 #include <stdio.h>
 
 #include <CLI/CLI.hpp>
@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
     if (locations) {
         nlohmann::json l = {{"data", where.data},
                             {"module", where.module},
+                            {"texdb", where.databaseBuilder},
                             {"page", where.Part(CELESTROVA_STUDIO_INSTALLED_PAGE, CELESTROVA_STUDIO_BUILD_PAGE)}};
         printf("%s\n", l.dump().c_str());
         return 0;

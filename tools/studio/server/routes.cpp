@@ -54,7 +54,6 @@ json FrameRequest(const char* op, const FrameChoice& when) {
 
 void AddRoutes(httplib::Server* server, Studio* studio, const std::string& page, int port) {
     const std::string host = studio->options().host;
-    server->set_payload_max_length(kMaxBody);
     server->set_pre_routing_handler([host, port](const httplib::Request& req, httplib::Response& res) {
         // Only this studio's own address: no other site's page reaches it through the browser
         // under a name of its own (DNS rebinding).
@@ -252,7 +251,6 @@ void AddRoutes(httplib::Server* server, Studio* studio, const std::string& page,
 
     server->set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (res.status == 404 && res.body.empty()) Text(res, 404, "no such page");
-        if (res.status == 413) Text(res, 413, "the body is over 1 MiB");
     });
 }
 

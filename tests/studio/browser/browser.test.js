@@ -65,6 +65,19 @@ async function shownValues(page) {
   return Object.fromEntries(await screen.visibleRows(page, "#values"));
 }
 
+// A setting's box, found by the label on its row, typed over and left with Enter.
+async function typeSetting(page, label, value) {
+  const index = await f.eventually(async () => {
+    const i = (await screen.visibleRows(page, "#settings")).findIndex(([key]) => key === label);
+    return i >= 0 ? i + 1 : false;
+  }) - 1;
+  const input = await (await page.$$("#settings tr"))[index].$("input");
+  await input.click({ clickCount: 3 });
+  await page.keyboard.type(value);
+  await page.keyboard.press("Enter");
+  return input;
+}
+
 // A screenshot saved for people to look at, and the sky in it compared with what it must be.
 async function saveScreenshot(page, name, expected, fullPage = false) {
   const file = path.join(SHOTS, name);
@@ -236,14 +249,7 @@ test("a setting typed in on the page restarts the module, and linear fog hides t
     await tenMinutesOn(page, 54);
     const clear = await screen.waitForSky(page, served(studio, NINE), { what: "the picture of 09:00" });
     const badge = await screen.visibleText(page, "#worker-state");
-    // The fog type's box, found by its label on the row, typed over and left with Enter.
-    const row = (await page.$$("#settings tr"))[(await screen.visibleRows(page, "#settings"))
-      .findIndex(([key]) => key === "[Skybox] SkyboxFogType")];
-    assert.ok(row, "the fog type has a row");
-    const input = await row.$("input");
-    await input.click({ clickCount: 3 });
-    await page.keyboard.type("1");
-    await page.keyboard.press("Enter");
+    const input = await typeSetting(page, "[Skybox] SkyboxFogType", "1");
     await screen.waitForText(page, "#worker-state", (t) => t !== badge && /^module running/.test(t));
     await f.eventually(async () => (await screen.visibleRows(page, "#settings"))
       .some(([key, , file]) => key === "[Skybox] SkyboxFogType" && file === "file: 2"));
@@ -257,6 +263,50 @@ test("a setting typed in on the page restarts the module, and linear fog hides t
     assert.deepEqual(page.said, []);
     await page.close();
   });
+});
+
+test("a settings copy that cannot be written shows beside the settings, and the module is not restarted", async () => {
+  // The studio's scratch folders in one of the test's: a regular file put in place of the
+  // settings copy's folder stops the copy's write, as root too.
+  const tmp = f.tempDir("studio-tmp-");
+  try {
+    await f.withStudio({ env: { TMPDIR: tmp } }, async (studio) => {
+      const page = await screen.openPage(browser, studio);
+      const dialogs = [];
+      page.on("dialog", (d) => { dialogs.push(d.message()); d.dismiss(); });
+      const badge = await screen.waitForText(page, "#worker-state", (t) => /^module running/.test(t));
+      const copies = fs.readdirSync(tmp).filter((n) => n.startsWith("celestrova-studio.")).map((n) => path.join(tmp, n));
+      assert.equal(copies.length, 1, `one settings copy folder: ${copies}`);
+      fs.rmSync(copies[0], { recursive: true });
+      fs.writeFileSync(copies[0], "");
+      const fogType = async () => Object.fromEntries((await f.getJson(studio, `/api/frame?frame=${NINE}`)).values).old_fogtype;
+      const before = await fogType();
+      assert.notEqual(before, "1");
+      await typeSetting(page, "[Skybox] SkyboxFogType", "1");
+      const error = await screen.waitForText(page, "#settings-error", (t) => t.length > 0);
+      assert.match(error, /^the module was not restarted: cannot write \S*Celestrova\.SA\S*: Not a directory$/);
+      assert.ok(await page.$eval("#settings-error", (e) => e.closest("details").contains(document.getElementById("settings"))),
+        "beside the settings");
+      await page.screenshot({ path: path.join(SHOTS, "studio-settings-copy.png") });
+      assert.equal(await screen.visibleText(page, "#worker-state"), badge, "the module runs on as it was");
+      assert.equal(await fogType(), before, "and draws with the settings it read");
+      const r = await f.postJson(studio, "/api/settings", { section: "Skybox", key: "SkyboxFogType", value: "1" });
+      assert.deepEqual([r.status, await r.text()], [500, error + "\n"]);
+
+      // Once the copy can be written, the change restarts the module and the line goes.
+      fs.rmSync(copies[0]);
+      fs.mkdirSync(copies[0]);
+      await typeSetting(page, "[Skybox] SkyboxFogType", "1");
+      await screen.waitForText(page, "#worker-state", (t) => t !== badge && /^module running/.test(t));
+      await f.eventually(async () => (await screen.visibleText(page, "#settings-error")) === null);
+      assert.equal(await fogType(), "1");
+      assert.deepEqual(dialogs, [], "no alert");
+      assert.deepEqual(page.said.filter((m) => !/status of 500/.test(m)), []);
+      await page.close();
+    });
+  } finally {
+    fs.rmSync(tmp, { recursive: true, force: true });
+  }
 });
 
 test("a texture rewritten on disk shows up without a reload", async () => {

@@ -38,9 +38,9 @@ def percentile(values, p):
 
 
 class Studio:
-    def __init__(self, server, cores):
+    def __init__(self, server, cores, args=()):
         pin = ["taskset", "-c", cores] if cores else []
-        self.proc = subprocess.Popen(pin + [server, "--calendar-time", "1700000000"], stdout=subprocess.PIPE,
+        self.proc = subprocess.Popen(pin + [server, "--calendar-time", "1700000000", *args], stdout=subprocess.PIPE,
                                      stderr=subprocess.DEVNULL, text=True)
         line = self.proc.stdout.readline()
         if not line.startswith("celestrova-studio: http://127.0.0.1:"):

@@ -1,39 +1,46 @@
 #!/usr/bin/env python3
-"""The studio beset by slow clients, over HTTP on 127.0.0.1: starts celestrova-studio on the sample
-sky pinned to two cores, as studio_speed.py does, and holds against it
+"""What could stall the studio, over HTTP on 127.0.0.1: starts celestrova-studio on the sample sky
+pinned to two cores, as studio_speed.py does (this program on the others), and measures
 
-  500 connections that send half a request's head and wait,
-  500 that send a request's head a byte a second,
+  beset    a normal request (the state, then a 640x360 JPEG picture), asked on a connection of its
+           own every quarter of a second for 10 s, while 500 connections that sent half a
+           request's head wait and 500 send a head a byte a second, each opened again as soon as
+           the studio closes it; with how many the studio closed, and its threads and memory
+  chunked  a 200 MiB chunked body: what it got, how soon, how much was taken, the studio's peak
+           memory before and after
+  hang     a worker that stops answering (SIGSTOP), with --worker-timeout 2: how soon the request
+           on it is refused (503), and how soon a new worker answers
+  crash    a worker killed between requests (SIGABRT): how soon the studio has a new one running
 
-each opened again as soon as the studio closes it, while a normal request (the state, then a 640x360
-JPEG picture) is asked on a connection of its own every quarter of a second for 10 s. Prints the
-normal requests' times, how many slow connections the studio closed, and its threads and memory as
-it went; then what a 200 MB chunked body got, how soon, and the studio's peak memory before and
-after it.
+Budgets: beset, every normal request answered within 1 s (the slowest <= 1000 ms); hang, the
+refusal within the worker's timeout and a second (<= 3000 ms). A measure that misses is taken once
+more and the second taking counts (another program's burst on those cores).
 
-Budget: every normal request answered within 1 s (the slowest <= 1000 ms). Missed, the whole
-measure is taken once more and the second taking counts (another program's burst on those cores).
-
-usage: studio_slow_clients.py --server PROGRAM [--cores LIST] [--seconds N]
+usage: studio_stalls.py --server PROGRAM [--cores LIST] [--seconds N]
 """
 
 import argparse
 import http.client
+import json
 import os
 import resource
 import selectors
+import signal
 import socket
 import sys
 import threading
 import time
+from dataclasses import dataclass
 from typing import Dict, List, Tuple
 
 from studio_speed import Studio, percentile
 
 HALF = 500
 DRIP = 500
-BUDGET_MS = 1000.0
-ANSWER_WAIT_S = 60.0  # a normal request unanswered this long counts as this long
+BESET_BUDGET_MS = 1000.0
+HANG_TIMEOUT_S = 2
+HANG_BUDGET_MS = HANG_TIMEOUT_S * 1000 + 1000.0
+ANSWER_WAIT_S = 60.0  # a request unanswered this long counts as this long
 
 
 def proc_status(pid: int) -> Dict[str, int]:
@@ -130,7 +137,18 @@ def normal_request(port: int, path: str) -> Tuple[float, int]:
     return (time.perf_counter() - start) * 1000, status
 
 
-def beset(studio: Studio, seconds: float) -> Dict[str, object]:
+@dataclass
+class Beset:
+    times: List[float]
+    statuses: Dict[int, int]
+    closed: Dict[str, int]
+    answers: Dict[str, int]
+    held: int
+    threads: Tuple[int, int]  # quiet, the most
+    rss: Tuple[int, int]  # kB, quiet, the most
+
+
+def beset(studio: Studio, seconds: float) -> Beset:
     pid = studio.proc.pid
     quiet = proc_status(pid)
     clients = SlowClients(studio.port)
@@ -154,18 +172,26 @@ def beset(studio: Studio, seconds: float) -> Dict[str, object]:
     held = len(clients.selector.get_map())
     clients.stop.set()
     clients.thread.join()
-    return {
-        "times": times,
-        "statuses": statuses,
-        "closed": dict(clients.closed),
-        "answers": dict(clients.answers),
-        "held": held,
-        "threads": (quiet["Threads"], max(threads)),
-        "rss": (quiet["VmRSS"], max(rss)),
-    }
+    return Beset(
+        times,
+        statuses,
+        dict(clients.closed),
+        dict(clients.answers),
+        held,
+        (quiet["Threads"], max(threads)),
+        (quiet["VmRSS"], max(rss)),
+    )
 
 
-def chunked_body(studio: Studio, megabytes: int) -> Dict[str, object]:
+@dataclass
+class Chunked:
+    answer: str
+    ms: float
+    sent: int
+    peak: Tuple[int, int]  # kB, before and after
+
+
+def chunked_body(studio: Studio, megabytes: int) -> Chunked:
     """A chunked body of `megabytes` MiB to /api/change, sent as fast as the studio takes it."""
     pid = studio.proc.pid
     before = proc_status(pid)["VmHWM"]
@@ -186,8 +212,7 @@ def chunked_body(studio: Studio, megabytes: int) -> Dict[str, object]:
         events = sel.select(timeout=ANSWER_WAIT_S)
         if not events:
             break
-        mask = events[0][1]
-        if mask & selectors.EVENT_READ:
+        if events[0][1] & selectors.EVENT_READ:
             try:
                 answer = s.recv(4096)
             except OSError:
@@ -204,7 +229,55 @@ def chunked_body(studio: Studio, megabytes: int) -> Dict[str, object]:
     ms = (time.perf_counter() - start) * 1000
     s.close()
     line = answer.split(b"\r\n", 1)[0].decode("latin1") if answer else "(no answer)"
-    return {"answer": line, "ms": ms, "sent": sent, "peak": (before, proc_status(pid)["VmHWM"])}
+    return Chunked(line, ms, sent, (before, proc_status(pid)["VmHWM"]))
+
+
+def worker(studio: Studio) -> Dict[str, object]:
+    """The state's worker, asked on a connection of its own (one kept would be closed idle)."""
+    conn = http.client.HTTPConnection("127.0.0.1", studio.port, timeout=ANSWER_WAIT_S)
+    try:
+        conn.request("GET", "/api/state")
+        found: Dict[str, object] = json.loads(conn.getresponse().read())["worker"]
+        return found
+    finally:
+        conn.close()
+
+
+def worker_pid(studio: Studio) -> int:
+    pid = worker(studio)["pid"]
+    assert isinstance(pid, int)
+    return pid
+
+
+def new_worker(studio: Studio, old: int) -> float:
+    """Milliseconds until the studio has another worker than `old` running."""
+    start = time.perf_counter()
+    while time.perf_counter() - start < ANSWER_WAIT_S:
+        w = worker(studio)
+        if w["state"] == "running" and w["pid"] not in (None, old):
+            break
+        time.sleep(0.005)
+    return (time.perf_counter() - start) * 1000
+
+
+@dataclass
+class Hang:
+    refused_ms: float
+    answer: str
+    new_worker_ms: float
+
+
+def hang(studio: Studio) -> Hang:
+    old = worker_pid(studio)
+    os.kill(old, signal.SIGSTOP)
+    ms, status = normal_request(studio.port, "/picture?frame=300&width=64&height=36")
+    return Hang(ms, str(status), new_worker(studio, old))
+
+
+def crash(studio: Studio) -> float:
+    old = worker_pid(studio)
+    os.kill(old, signal.SIGABRT)
+    return new_worker(studio, old)
 
 
 def main() -> int:
@@ -222,40 +295,74 @@ def main() -> int:
     if soft < want:
         resource.setrlimit(resource.RLIMIT_NOFILE, (min(want, hard), hard))
 
-    studio = Studio(args.server, args.cores)
+    studio = Studio(args.server, args.cores, ["--worker-timeout", str(HANG_TIMEOUT_S)])
     try:
         normal_request(studio.port, "/api/state")  # the worker up
-        results = [beset(studio, args.seconds)]
-        if max(results[0]["times"]) > BUDGET_MS:  # type: ignore[call-overload]
-            results.append(beset(studio, args.seconds))
+        besets = [beset(studio, args.seconds)]
+        if max(besets[0].times) > BESET_BUDGET_MS:
+            besets.append(beset(studio, args.seconds))
         chunked = chunked_body(studio, 200)
+        hangs = [hang(studio)]
+        if hangs[0].refused_ms > HANG_BUDGET_MS:
+            hangs.append(hang(studio))
+        crashed = crash(studio)
     finally:
         studio.stop()
 
     where = "cores %s" % args.cores if args.cores else "all cores"
-    print("celestrova-studio beset by %d half heads and %d heads a byte a second, %s:" % (HALF, DRIP, where))
+    print("celestrova-studio, what could stall it, %s:" % where)
     missed = 0
-    for n, r in enumerate(results):
-        times: List[float] = r["times"]  # type: ignore[assignment]
-        last = n == len(results) - 1
-        ok = max(times) <= BUDGET_MS
+    for n, b in enumerate(besets):
+        last = n == len(besets) - 1
+        ok = max(b.times) <= BESET_BUDGET_MS
         missed += last and not ok
-        verdict = "PASS" if ok else "MISSED" if last else "missed, taken again"
         print(
-            "  normal requests%s: %d, median %.1f ms, p95 %.1f ms, max %.1f ms (budget <= %.0f)  %s"
-            % (", again" if n else "", len(times), percentile(times, 50), percentile(times, 95), max(times),
-               BUDGET_MS, verdict)
+            "  beset by %d half heads and %d heads a byte a second%s: %d normal requests, median %.1f ms, "
+            "p95 %.1f ms, max %.1f ms (budget <= %.0f)  %s"
+            % (
+                HALF,
+                DRIP,
+                ", again" if n else "",
+                len(b.times),
+                percentile(b.times, 50),
+                percentile(b.times, 95),
+                max(b.times),
+                BESET_BUDGET_MS,
+                verdict(ok, last),
+            )
         )
-        print("    statuses %s; slow connections closed by the studio %s, their answers %s; held at the end %d"
-              % (r["statuses"], r["closed"], r["answers"], r["held"]))
-        threads: Tuple[int, int] = r["threads"]  # type: ignore[assignment]
-        rss: Tuple[int, int] = r["rss"]  # type: ignore[assignment]
-        print("    studio threads %d quiet, up to %d; resident memory %d kB quiet, up to %d kB"
-              % (threads[0], threads[1], rss[0], rss[1]))
-    peak: Tuple[int, int] = chunked["peak"]  # type: ignore[assignment]
-    print("  a 200 MiB chunked body: %s after %.0f ms and %.1f MiB sent; peak memory %d kB before, %d kB after"
-          % (chunked["answer"], chunked["ms"], chunked["sent"] / 1048576, peak[0], peak[1]))  # type: ignore
+        print(
+            "    statuses %s; slow connections closed by the studio %s, their answers %s; held at the end %d"
+            % (b.statuses, b.closed, b.answers, b.held)
+        )
+        print("    studio threads %d quiet, up to %d; resident memory %d kB quiet, up to %d kB" % (b.threads + b.rss))
+    print(
+        "  a 200 MiB chunked body: %s after %.0f ms and %.1f MiB taken; peak memory %d kB before, %d kB after"
+        % (chunked.answer, chunked.ms, chunked.sent / 1048576, chunked.peak[0], chunked.peak[1])
+    )
+    for n, h in enumerate(hangs):
+        last = n == len(hangs) - 1
+        ok = h.refused_ms <= HANG_BUDGET_MS
+        missed += last and not ok
+        print(
+            "  a hung worker (--worker-timeout %d)%s: the request on it %s after %.0f ms (budget <= %.0f)  %s; "
+            "a new worker running %.0f ms after that"
+            % (
+                HANG_TIMEOUT_S,
+                ", again" if n else "",
+                h.answer,
+                h.refused_ms,
+                HANG_BUDGET_MS,
+                verdict(ok, last),
+                h.new_worker_ms,
+            )
+        )
+    print("  a worker killed between requests: a new one running after %.0f ms" % crashed)
     return 1 if missed else 0
+
+
+def verdict(ok: bool, last: bool) -> str:
+    return "PASS" if ok else "MISSED" if last else "missed, taken again"
 
 
 if __name__ == "__main__":

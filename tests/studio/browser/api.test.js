@@ -32,7 +32,7 @@ test("the picture at 05:50 is the batch preview of 05:50, byte for byte", async 
       const r = await bytes(studio, `/picture?at=05:50&width=${w}&height=${h}`);
       assert.equal(r.status, 200);
       assert.equal(r.type, "image/png");
-      const preview = fs.readFileSync(f.batchPreview(studio.dir, "05:50", size));
+      const preview = fs.readFileSync(await f.batchPreview(studio.dir, "05:50", size));
       assert.ok(r.body.equals(preview), `${size}: the studio's PNG differs from the batch preview`);
     }
     // Again once the scout has left its snapshots and the live process is past 05:50: the picture
@@ -51,7 +51,7 @@ test("the picture at 05:50 is the batch preview of 05:50, byte for byte", async 
     }
     assert.equal((await bytes(studio, "/picture?at=12:00&width=64&height=36")).status, 200);
     const again = await bytes(studio, "/picture?at=05:50");
-    assert.ok(again.body.equals(fs.readFileSync(f.batchPreview(studio.dir, "05:50", "640x360"))),
+    assert.ok(again.body.equals(fs.readFileSync(await f.batchPreview(studio.dir, "05:50", "640x360"))),
       KEEPS_SNAPSHOTS ? "from a snapshot" : "played from frame 0 again");
     // A lossy picture of the same: a JPEG of that size.
     const jpeg = await bytes(studio, "/picture?at=05:50&format=jpeg&width=960&height=540");
@@ -287,7 +287,7 @@ test("the scenario with the page's changes saves as a file celestrova-sim plays 
     assert.equal(fs.readFileSync(path.join(studio.dir, "scenarios/day.scn"), "utf8"),
       fs.readFileSync(path.join(f.ASSETS, "scenarios/day.scn"), "utf8"));
     fs.copyFileSync(file, path.join(studio.dir, "scenarios/day.scn"));
-    const preview = fs.readFileSync(f.batchPreview(studio.dir, "05:50", "640x360"));
+    const preview = fs.readFileSync(await f.batchPreview(studio.dir, "05:50", "640x360"));
     assert.ok(shown.body.equals(preview), "celestrova-sim plays the saved scenario to another picture");
   });
 });
@@ -384,14 +384,17 @@ test("a worker that crashes or hangs is reported and replaced; the studio serves
 test("the module crashing in a game process is reported with the module's signal", async () => {
   await f.withStudio(async (studio) => {
     assert.equal((await bytes(studio, "/picture?frame=5000&width=64&height=36")).status, 200);
-    // Once the scout has played the day, the worker's processes stay as they are until it is
-    // asked something: each of them (the one playing, the snapshots) is killed as a module that
-    // misbehaves would end it.
-    if (KEEPS_SNAPSHOTS) await f.eventually(async () => (await f.getJson(studio, "/api/worker")).scoutDone, 300000, 200);
+    // Once the scout has played the day and ended, the worker's processes stay as they are until
+    // it is asked something: the one playing and the snapshots, as many as it says it has. One of
+    // them is killed as a module that misbehaves would end it; the worker ends the others.
     const worker = (await f.getJson(studio, "/api/state")).worker.pid;
-    const game = gameProcesses(worker);
+    const game = await f.eventually(async () => {
+      const w = await f.getJson(studio, "/api/worker");
+      const running = gameProcesses(worker);
+      return (w.scoutDone || !KEEPS_SNAPSHOTS) && running.length === w.snapshots + (w.live === null ? 0 : 1) && running;
+    }, 300000, 200);
     assert.ok(game.length >= (KEEPS_SNAPSHOTS ? 90 : 1), `the worker has ${game.length} game processes`);
-    for (const p of game) process.kill(p, "SIGILL");
+    process.kill(game[0], "SIGILL");
     const state = await f.eventually(async () => {
       const s = await f.getJson(studio, "/api/state");
       return s.worker.state === "running" && s.worker.pid !== worker && s;

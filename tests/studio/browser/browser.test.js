@@ -98,12 +98,17 @@ test("the page loads, shows every panel and says nothing on its console; screens
       const page = await screen.openPage(browser, studio, width, height);
       await screen.waitForSky(page, served(studio, 0), { what: "the picture of frame 0" });
       await screen.waitForText(page, "#check-summary", (t) => t === "(no problems)");
+      // Each panel once it is filled in (the frame's values come after the picture).
       await f.eventually(() => page.$$eval("#slots img", (all) => all.length > 0 && all.every((i) => i.complete)));
-      const settings = await screen.visibleRows(page, "#settings");
-      const slots = await screen.visibleRows(page, "#slots");
+      const shown = async (selector) => f.eventually(async () => {
+        const rows = await screen.visibleRows(page, selector);
+        return rows.length > 0 && rows;
+      });
+      const settings = await shown("#settings");
+      const slots = await shown("#slots");
       const thumbs = await page.$$eval("#slots img", (all) => all.filter((i) => i.checkVisibility() &&
         i.naturalWidth > 0 && i.clientWidth === 64 && i.clientHeight === 32).length);
-      const values = await screen.visibleRows(page, "#values");
+      const values = await shown("#values");
       assert.equal(settings.length, 19, "every key of the two sections");
       assert.ok(settings.every(([key]) => /^\[(Game tweaks|Skybox)\] \w+$/.test(key)), JSON.stringify(settings));
       assert.equal(await page.$$eval("#settings input", (all) => all.filter((i) => i.checkVisibility()).length), 19);
@@ -130,7 +135,7 @@ test("the clock at 05:50 shows the batch preview of 05:50, pixel for pixel; the 
     await screen.waitForSky(page, served(studio, 0));
     await tenMinutesOn(page, 35);
     assert.equal(await screen.visibleText(page, "#clock-text"), "05:50:00");
-    await screen.waitForSky(page, (size) => png.readPngFile(f.batchPreview(studio.dir, "05:50", `${size.width}x${size.height}`)),
+    await screen.waitForSky(page, async (size) => png.readPngFile(await f.batchPreview(studio.dir, "05:50", `${size.width}x${size.height}`)),
       { what: "the batch preview of 05:50" });
     await screen.waitForText(page, "#check-summary", (t) => t === "(no problems)");
     const values = await f.eventually(async () => {
@@ -139,7 +144,7 @@ test("the clock at 05:50 shows the batch preview of 05:50, pixel for pixel; the 
     });
     assert.equal(values.clock, "05:50:00");
     await saveScreenshot(page, "studio-1280x800.png",
-      (size) => png.readPngFile(f.batchPreview(studio.dir, "05:50", `${size.width}x${size.height}`)));
+      async (size) => png.readPngFile(await f.batchPreview(studio.dir, "05:50", `${size.width}x${size.height}`)));
     // Right: a game minute on; up: ten.
     await page.keyboard.press("ArrowRight");
     await page.keyboard.press("ArrowUp");

@@ -245,9 +245,11 @@ test("a chunked body of 200 MB is refused once past 1 MiB, the rest not read; th
     const answered = c.answer();
     let answer = null;
     answered.then((a) => { answer = a || "closed"; });
+    // As a client that reads while it writes: between writes its answers are read.
     while (!answer && sent < 200e6) {
       if (!(await c.write(chunk))) break;
       sent += chunk.length;
+      await new Promise((r) => setImmediate(r));
     }
     const got = await answered;
     const most = watch.stop();

@@ -9,7 +9,7 @@
 // chromium on PATH).
 "use strict";
 
-const { spawn, spawnSync, execFileSync } = require("node:child_process");
+const { spawn, execFileSync } = require("node:child_process");
 const fs = require("node:fs");
 const net = require("node:net");
 const os = require("node:os");
@@ -97,8 +97,10 @@ async function withStudio(options, fn) {
 }
 
 // The batch simulator's preview at `clock` (HH:MM) of `dir`'s sample copy at `size` (WxH),
-// played from frame 0 with the studio's calendar time; the PNG file's path.
-function batchPreview(dir, clock, size, extra = []) {
+// played from frame 0 with the studio's calendar time; resolves with the PNG file's path. (Run
+// beside the test, not in its way: a test that waited for it without looking at its connections
+// would find the one it kept open closed by the studio meanwhile.)
+async function batchPreview(dir, clock, size, extra = []) {
   const out = tempDir("studio-batch-");
   const [h, m] = clock.split(":").map(Number);
   const frames = String((h * 60 + m) * 30 + 1);
@@ -106,8 +108,14 @@ function batchPreview(dir, clock, size, extra = []) {
     "--scenario", path.join(dir, "scenarios/day.scn"), "--calendar-time", CALENDAR_TIME, "--frames", frames,
     "--preview-times", clock, "--size", size, "--no-timelapse", "--out", out, ...extra];
   const command = [...EMULATOR, SIM];
-  const r = spawnSync(command[0], [...command.slice(1), ...args], { encoding: "utf8" });
-  if (r.status !== 0) throw new Error(`celestrova-sim failed: ${r.stderr}`);
+  const sim = spawn(command[0], [...command.slice(1), ...args], { stdio: ["ignore", "ignore", "pipe"] });
+  let stderr = "";
+  sim.stderr.on("data", (d) => { stderr += d; });
+  const status = await new Promise((resolve, reject) => {
+    sim.once("error", reject);
+    sim.once("close", resolve);
+  });
+  if (status !== 0) throw new Error(`celestrova-sim failed: ${stderr}`);
   return path.join(out, `preview-${clock.replace(":", "")}.png`);
 }
 

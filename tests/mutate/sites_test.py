@@ -9,6 +9,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+from typing import List, Optional, Set, Tuple
 
 TOOLS_DIR, C_COMPILER = sys.argv[1], sys.argv[2]
 sys.path.insert(0, TOOLS_DIR)
@@ -17,23 +18,23 @@ from elf_code import code_digest  # noqa: E402
 from mutants import mutants_of  # noqa: E402
 
 
-def mutated(text):
+def mutated(text: str) -> Set[Tuple[str, str]]:
     """{(kind, mutated text)} of every mutant of the text."""
     return {(m.kind, m.apply(text)) for m in mutants_of("x.cpp", text)}
 
 
-def list_macro(first_row, comparison, number):
+def list_macro(first_row: str, comparison: str, number: str) -> str:
     """A list macro of two rows, the second comparing with a number, and its one use."""
     return f"#define LIST(X) \\\n    X({first_row})   \\\n    X(float, b, (c {comparison} {number}))\nLIST(Y)"
 
 
-def kinds(text):
+def kinds(text: str) -> List[str]:
     return sorted(m.kind for m in mutants_of("x.cpp", text))
 
 
 class Operators(unittest.TestCase):
     # (what, the text, mutants that must be made, mutants that must not)
-    CASES = [
+    CASES: List[Tuple[str, str, List[Tuple[str, str]], List[Tuple[str, str]]]] = [
         (
             "comparisons turn both ways",
             "bool f(int a) { return a < 1 || a >= 2 || a == 3; }",
@@ -225,7 +226,7 @@ class Operators(unittest.TestCase):
         ),
     ]
 
-    def test_each_operator_makes_its_fault(self):
+    def test_each_operator_makes_its_fault(self) -> None:
         for what, text, wanted, unwanted in self.CASES:
             with self.subTest(what):
                 made = mutated(text)
@@ -234,7 +235,7 @@ class Operators(unittest.TestCase):
                 for mutant in unwanted:
                     self.assertNotIn(mutant, made)
 
-    def test_no_two_mutants_make_the_same_text(self):
+    def test_no_two_mutants_make_the_same_text(self) -> None:
         # The clamp and the store of a[i] would both drop the statement, `a[i]` to `a[i + 1]` is
         # made twice: each text once.
         text = "void f(int* a, int i) { if (a[i] > 1) a[i] = 1; }"
@@ -245,7 +246,7 @@ class Operators(unittest.TestCase):
 
 
 class LeftAlone(unittest.TestCase):
-    def test_nothing_outside_the_code_is_touched(self):
+    def test_nothing_outside_the_code_is_touched(self) -> None:
         text = "\n".join(
             [
                 "// a < b, x = 1;",
@@ -267,14 +268,14 @@ class LeftAlone(unittest.TestCase):
         # Only the last line's code: its comparison and its number's two neighbours.
         self.assertEqual(kinds(text), ["comparison", "constant", "constant"])
 
-    def test_the_line_of_a_site_is_its_line_in_the_file(self):
+    def test_the_line_of_a_site_is_its_line_in_the_file(self) -> None:
         text = "/* one\n two */\n#define X \\\n  1\nint f(int a) {\n  return a < 2;\n}\n"
         lines = {(m.kind, m.line) for m in mutants_of("x.cpp", text)}
         self.assertEqual(lines, {("comparison", 6), ("constant", 4), ("constant", 6)})
 
 
 class CodeDigest(unittest.TestCase):
-    def compile(self, folder, name, text):
+    def compile(self, folder: str, name: str, text: str) -> Optional[str]:
         # One file name in folders of their own, as a mutant's source is the original's.
         os.makedirs(os.path.join(folder, name))
         source = os.path.join(folder, name, "unit.c")
@@ -283,7 +284,7 @@ class CodeDigest(unittest.TestCase):
         subprocess.run([C_COMPILER, "-O2", "-g", "-c", source, "-o", source + ".o"], check=True)
         return code_digest(source + ".o")
 
-    def test_only_code_changes_change_the_digest(self):
+    def test_only_code_changes_change_the_digest(self) -> None:
         with tempfile.TemporaryDirectory() as folder:
             original = self.compile(folder, "a", "int f(int a) { return a + 1; }\n")
             # The same code two lines and some columns later: only the debugging records differ.
@@ -293,7 +294,7 @@ class CodeDigest(unittest.TestCase):
             self.assertEqual(original, moved)
             self.assertNotEqual(original, changed)
 
-    def test_a_file_that_is_no_elf_has_no_digest(self):
+    def test_a_file_that_is_no_elf_has_no_digest(self) -> None:
         with tempfile.NamedTemporaryFile("wb", suffix=".txt") as stream:
             stream.write(b"plain text")
             stream.flush()

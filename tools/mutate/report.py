@@ -45,5 +45,9 @@ def summarise(sites: List[Site], results: Results, seconds: Optional[float] = No
     lines.append(f"survivors ({len(survivors)}):")
     for r in survivors:
         suite = " [artifact]" if r.get("suite") == "artifact" else ""
+        evidence = r.get("probe")
+        if evidence:
+            verdict = "the same output" if evidence.get("same") else "DIFFERS"
+            suite += f" [probe {evidence['probe']}: {verdict}, {evidence.get('lines', 0)} lines]"
         lines.append(f"  {r['path']}:{r['line']}:{r['column']}  {r['kind']}: {r['change']}{suite}  ({r['id']})")
     return "\n".join(lines) + "\n"

@@ -1,7 +1,7 @@
 // The module's sources in one translation unit, for the probes: each probe includes this and so
 // reaches every function of the module, file-local ones too, built from the sources the probe is
 // compiled against (the module's or a mutant's). Android's log, which the stand-ins serve to the
-// module, writes nothing here: a probe prints what it looks at itself.
+// module, goes to probeLog where a probe sets it, and nowhere else.
 #pragma once
 
 #include "game/bindings.cpp"
@@ -24,4 +24,9 @@
 #include "sky/slots.cpp"
 #include "sky/wrap.cpp"
 
-extern "C" int __android_log_write(int, const char*, const char*) { return 1; }
+void (*probeLog)(int prio, const char* tag, const char* text) = nullptr;
+
+extern "C" int __android_log_write(int prio, const char* tag, const char* text) {
+    if (probeLog != nullptr) probeLog(prio, tag, text);
+    return 1;
+}

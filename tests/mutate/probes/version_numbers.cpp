@@ -6,6 +6,7 @@
 // long so is atoi's; there the probe showed glibc's readings apart ("-99999999999": atoi's value
 // cut to 16 bits is 0, %hu's 65535). The module builds its record from its own version, "0.3".
 //
+// probe: src/sdk/mod_info.cpp:36:16 argument: arguments version and "%hu.%hu" of sscanf(...) swapped
 // probe: src/sdk/mod_info.cpp:36:52 comparison: == to !=
 // probe: src/sdk/mod_info.cpp:36:55 constant: 2 to 3
 // probe: src/sdk/mod_info.cpp:36:55 constant: 2 to 1
@@ -19,9 +20,10 @@
 namespace {
 
 const char* const kVersions[] = {
-    "",      "7",         "0.3",     "1.2",     "1.2.3", "1.2.3.4", "1.2.3.4.5", "1.2.x", "1.x",  "x.1",
-    "a.b",   "1..2",      ".5",      "5.",      "-1.2",  "1.-2",    "+3.4",      " 1. 2", "1 .2", "65535.65535",
-    "1e5.2", "0x10.0x20", "007.008", "1.2.3.x", "1.2.",  "3.4 5",   "\t9.8",     "-0.0",  "0.-0", "65535",
+    "",     "7",           "0.3",   "1.2",       "1.2.3",   "1.2.3.4", "1.2.3.4.5", "1.2.x", "1.x",
+    "x.1",  "a.b",         "1..2",  ".5",        "5.",      "-1.2",    "1.-2",      "+3.4",  " 1. 2",
+    "1 .2", "65535.65535", "1e5.2", "0x10.0x20", "007.008", "1.2.3.x", "1.2.",      "3.4 5", "\t9.8",
+    "-0.0", "0.-0",        "65535", "%hu.%hu",   "1%2",     "%%.%%",   "%5hu.%hu",
 };
 
 alignas(ModInfo) unsigned char storage[sizeof(ModInfo)];

@@ -58,8 +58,8 @@ const char* const kVersions[] = {
     "%%.%%",
     "%5hu.%hu",
     "1.2.3.4-and-a-long-tail-past-the-field",
-    "12345678901234567890123",
-    "123456789012345678901234",
+    "abcdefghijklmnopqrstuvwxyz",
+    "1.2.3.4.5.6.7.8.9.10.11.12",
 };
 
 alignas(ModInfo) unsigned char storage[sizeof(ModInfo)];

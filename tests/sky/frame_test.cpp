@@ -323,6 +323,20 @@ const FrameCase kFrameCases[] = {
          EXPECT_FLOAT_BITS(FloatOf(0x4229B769u), Rotation(f, 7));
          EXPECT_FLOAT_BITS(FloatOf(0x4229B769u), Rotation(f, 0));
      }},
+    // The stars' slot 20 showing weather 0's texture is the same sky: by day (no stars pass) it
+    // takes slot 0's rotation (42.428112 and two turns of 0.002 x 0.5) and the weather pass's mark.
+    {"StarsSlotSharingTheWeathersTextureTakesItsTurnAndMark",
+     [](SkyFixture& f) {
+         SkyState s = f.ReadState();
+         s.texture[20] = s.texture[0];
+         f.WriteState(s);
+     },
+     [](SkyFixture& f, const ModelFrame&) {
+         SkyState s = f.ReadState();
+         EXPECT_FLOAT_BITS(FloatOf(0x4229B86Fu), s.rotation[0]);
+         EXPECT_FLOAT_BITS(s.rotation[0], s.rotation[20]);
+         EXPECT_TRUE(s.inUse[20]);
+     }},
     // No texture either: every untextured slot takes slot 5's 42.428112 + 0.002 x 0.5.
     {"BothWeathersUntexturedShareOneRotation",
      [](SkyFixture& f) {

@@ -18,9 +18,9 @@
 #include "calendar.h"
 #include "files.h"
 #include "game_session.h"
+#include "module_loader.h"
 #include "playback.h"
 #include "scenario.h"
-#include "session.h"
 #include "sky_picture.h"
 
 namespace {

@@ -14,15 +14,25 @@
 #include <vector>
 
 #include "calendar.h"
-#include "check.h"
+#include "check_lines.h"
 #include "files.h"
 #include "locations.h"
+#include "module_loader.h"
+#include "preview_picture.h"
 #include "run.h"
 #include "scenario.h"
-#include "session.h"
+#include "sky_folder.h"
+
+#if !defined(CELESTROVA_PROGRAM_BUILD_DIR) || !defined(CELESTROVA_SIM_BUILD_CHART) || \
+    !defined(CELESTROVA_SIM_BUILD_TIMELAPSE)
+#error "the simulator's build folder, chart drawer and timelapse encoder must be given"
+#endif
 
 namespace {
 
+// Installed, the chart drawer and the timelapse encoder lie beside the simulator.
+const char* const kChartName = "celestrova-sim-chart";
+const char* const kTimelapseName = "celestrova-sim-timelapse";
 const char* const kDefaultPreviews = "01:00,05:50,08:30,10:45,12:00,13:41,16:30,19:45,20:45,23:45";
 
 int Usage(const std::string& message) {
@@ -39,7 +49,8 @@ bool ParseSize(const std::string& text, int* w, int* h) {
     int a = 0, b = 0;
     char x = 0, extra = 0;
     if (sscanf(text.c_str(), "%d%c%d%c", &a, &x, &b, &extra) != 3 || (x != 'x' && x != 'X')) return false;
-    if (a < 16 || b < 16 || a > 8192 || b > 8192) return false;
+    if (a < sim::kPictureSideMin || b < sim::kPictureSideMin || a > sim::kPictureSideMax || b > sim::kPictureSideMax)
+        return false;
     *w = a;
     *h = b;
     return true;
@@ -77,15 +88,6 @@ bool ParsePreviewTimes(const std::string& text, std::vector<int>* out, std::stri
     return true;
 }
 
-// A whole number of seconds since 1970 that the module's 32-bit clock can hold.
-bool ParseCalendarTime(const std::string& text, int64_t* out) {
-    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-    int64_t value = strtoll(text.c_str(), nullptr, 10);
-    if (value > sim::kCalendarTimeMax) return false;
-    *out = value;
-    return true;
-}
-
 void OnSignal(int sig) {
     sim::RemovePendingOutputs();
     signal(sig, SIG_DFL);
@@ -95,22 +97,20 @@ void OnSignal(int sig) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const sim::Locations where = sim::FindLocations();
+    const sim::Locations where = sim::FindLocations(CELESTROVA_PROGRAM_BUILD_DIR);
     const std::string& assets = where.data;
     sim::UseModule(where.module);
     sim::RunOptions run;
-    run.files = sim::JoinPath(assets, "files");
-    run.settings = sim::JoinPath(assets, "settings");
+    run.play = sim::SampleDay(assets);
     run.out = "out/sim";
     const char* chartEnv = getenv("CELESTROVA_SIM_CHART");
-    run.chartProgram = chartEnv && *chartEnv ? chartEnv : where.chart;
+    run.chartProgram = chartEnv && *chartEnv ? chartEnv : where.Part(kChartName, CELESTROVA_SIM_BUILD_CHART);
     const char* timelapseEnv = getenv("CELESTROVA_SIM_TIMELAPSE");
-    run.timelapseProgram = timelapseEnv && *timelapseEnv ? timelapseEnv : where.timelapse;
+    run.timelapseProgram =
+        timelapseEnv && *timelapseEnv ? timelapseEnv : where.Part(kTimelapseName, CELESTROVA_SIM_BUILD_TIMELAPSE);
     bool noTimelapse = false;
-    std::string scenarioPath = sim::JoinPath(assets, "scenarios/day.scn");
     std::string previewText = kDefaultPreviews;
-    std::string sizeText = "640x360";
-    std::string calendarText;
+    std::string sizeText = std::to_string(sim::kPreviewWidth) + "x" + std::to_string(sim::kPreviewHeight);
     bool check = false;
 
     CLI::App app{
@@ -121,13 +121,7 @@ int main(int argc, char** argv) {
         "It loads the module " +
         where.module + ", draws the chart with " + run.chartProgram + " and encodes the timelapse with " +
         run.timelapseProgram + "."};
-    app.add_option("--files", run.files, "the game's files folder, holding texdb/celestrova/")
-        ->type_name("DIR")
-        ->capture_default_str();
-    app.add_option("--settings", run.settings, "the settings folder, holding Celestrova.SA")
-        ->type_name("DIR")
-        ->capture_default_str();
-    app.add_option("--scenario", scenarioPath, "the scenario file to play")->type_name("FILE")->capture_default_str();
+    sim::AddPlayOptions(&app, &run.play);
     app.add_option("--out", run.out, "the output folder (created if missing)")->type_name("DIR")->capture_default_str();
     auto* hours =
         app.add_option("--hours", run.hours, "game hours to run (default: the scenario's end, or 24)")->type_name("H");
@@ -155,45 +149,31 @@ int main(int argc, char** argv) {
     quality->excludes(noRate);
     noRate->excludes(rate);
     noRate->excludes(quality);
-    app.add_option("--dome", run.dome, "a model file to use as the dome instead of the files folder's skybox.dff")
-        ->type_name("FILE");
-    app.add_option("--calendar-time", calendarText,
-                   "the calendar time the module sees at frame 0, in seconds since 1970; it moves on a second every "
-                   "--fps frames (default: the real clock)")
-        ->type_name("SECONDS");
     app.add_flag("--check", check,
                  "check the manifest, the settings file and the dome the way the module reads them, and exit");
 
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        return Usage(e.what());
-    }
+    if (int status = sim::ParseCommandLine(&app, argc, argv, Usage); status >= 0) return status;
     if (noTimelapse) run.timelapsePerHour = 0;
     if (!ParseQuality(qualityText, &run.timelapseQuality))
         return Usage("--timelapse-quality must be 1 to 100 or lossless: " + qualityText);
     if (run.hours != -1.0 && !(run.hours > 0.0 && run.hours <= 24.0 * 365)) return Usage("--hours must be above 0");
     if (run.frames != -1 && run.frames <= 0) return Usage("--frames must be above 0");
-    if (!ParseSize(sizeText, &run.width, &run.height)) return Usage("--size must be WxH, each 16 to 8192: " + sizeText);
-    if (app.count("--calendar-time")) {
-        if (!ParseCalendarTime(calendarText, &run.calendarTime))
-            return Usage("--calendar-time must be a whole number of seconds from 0 to " +
-                         std::to_string(sim::kCalendarTimeMax) + ": \"" + calendarText + "\"");
-    }
+    if (!ParseSize(sizeText, &run.width, &run.height))
+        return Usage("--size must be WxH, each " + std::to_string(sim::kPictureSideMin) + " to " +
+                     std::to_string(sim::kPictureSideMax) + ": " + sizeText);
     std::string bad;
     if (!ParsePreviewTimes(previewText, &run.previewMinutes, &bad))
         return Usage("--preview-times: bad clock time \"" + bad + "\" (HH:MM)");
 
     // Inputs, all checked before anything is written.
-    if (!sim::IsReadableDirectory(run.files)) return BadInput("cannot read the files folder " + run.files);
-    const std::string sky = sim::SkyFolder(run.files);
+    const sim::ModuleFiles& in = run.play.module;
+    if (!sim::IsReadableDirectory(in.files)) return BadInput("cannot read the files folder " + in.files);
+    const std::string sky = sim::SkyFolder(in.files);
     if (!sim::IsReadableDirectory(sky)) return BadInput("the files folder has no readable texdb/celestrova/: " + sky);
     const std::string manifest = sim::JoinPath(sky, "skyboxes.dat");
     if (!sim::IsReadableFile(manifest)) return BadInput("cannot read the manifest " + manifest);
-    if (!sim::IsReadableDirectory(run.settings)) return BadInput("cannot read the settings folder " + run.settings);
-    const std::string settingsFile = sim::JoinPath(run.settings, "Celestrova.SA");
+    if (!sim::IsReadableDirectory(in.settings)) return BadInput("cannot read the settings folder " + in.settings);
+    const std::string settingsFile = sim::JoinPath(in.settings, "Celestrova.SA");
     if (sim::IsDirectory(settingsFile) ||
         (access(settingsFile.c_str(), F_OK) == 0 && !sim::IsReadableFile(settingsFile)))
         return BadInput("cannot read the settings file " + settingsFile);
@@ -202,26 +182,22 @@ int main(int argc, char** argv) {
     signal(SIGTERM, OnSignal);
 
     if (check) {
-        if (!run.dome.empty() && !sim::IsReadableFile(run.dome))
-            return BadInput("cannot read the dome model " + run.dome);
-        sim::CheckOptions c;
-        c.files = run.files;
-        c.settings = run.settings;
-        c.dome = run.dome;
-        return sim::RunCheck(c);
+        if (!in.dome.empty() && !sim::IsReadableFile(in.dome)) return BadInput("cannot read the dome model " + in.dome);
+        return sim::RunCheck(in);
     }
 
-    const std::string dome = run.dome.empty() ? sim::JoinPath(sky, "skybox.dff") : run.dome;
+    const std::string dome = in.dome.empty() ? sim::JoinPath(sky, "skybox.dff") : in.dome;
     if (!sim::IsReadableFile(dome)) return BadInput("cannot read the dome model " + dome);
     sim::Scenario scenario;
     std::string error;
-    if (!sim::ReadScenario(scenarioPath, &scenario, &error)) return BadInput(error);
+    if (!sim::ReadScenario(run.play.scenario, &scenario, &error)) return BadInput(error);
     if (!scenario.CheckOrder(run.fps, &error)) return BadInput(error);
     const long length = sim::RunFrames(run, scenario);
-    if (length <= 0) return BadInput("the run has no frames: " + scenarioPath + " ends at once");
-    const int64_t lastSecond = run.calendarTime >= 0 ? sim::CalendarTimeAt(run.calendarTime, run.fps, length - 1) : 0;
+    if (length <= 0) return BadInput("the run has no frames: " + run.play.scenario + " ends at once");
+    const int64_t lastSecond =
+        run.play.calendarTime >= 0 ? sim::CalendarTimeAt(run.play.calendarTime, run.fps, length - 1) : 0;
     if (lastSecond > sim::kCalendarTimeMax)
-        return Usage("--calendar-time " + std::to_string(run.calendarTime) + ": the run's last frame would see " +
+        return Usage("--calendar-time " + std::to_string(run.play.calendarTime) + ": the run's last frame would see " +
                      std::to_string(lastSecond) + ", past the module's 32-bit clock (" +
                      std::to_string(sim::kCalendarTimeMax) + " at most)");
     if (!sim::PrepareOutputDirectory(run.out, &error)) return BadInput(error);

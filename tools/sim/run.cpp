@@ -15,6 +15,7 @@
 #include "game_session.h"
 #include "playback.h"
 #include "progress.h"
+#include "sky_folder.h"
 #include "sky_picture.h"
 #include "timelapse.h"
 #include "trace.h"
@@ -43,15 +44,16 @@ int RunSimulation(const RunOptions& o, const Scenario& scenario) {
     std::string error;
     const long frames = RunFrames(o, scenario);
 
-    if (o.calendarTime >= 0) FixCalendarTime(o.calendarTime, o.fps);
+    const ModuleFiles& in = o.play.module;
+    if (o.play.calendarTime >= 0) FixCalendarTime(o.play.calendarTime, o.fps);
     SetCalendarFrame(0);
 
     GameSession session;
-    if (!session.Start({o.files, o.settings, o.dome}, &error)) return Fail(error);
+    if (!session.Start(in, &error)) return Fail(error);
     if (!session.hasDome()) {
         // Bad input found only once the module has read it.
         Fail("the module could not take a dome from " +
-             (o.dome.empty() ? JoinPath(SkyFolder(o.files), "skybox.dff") : o.dome) + " (no clump with an atomic)");
+             (in.dome.empty() ? JoinPath(SkyFolder(in.files), "skybox.dff") : in.dome) + " (no clump with an atomic)");
         return 2;
     }
 
@@ -164,7 +166,7 @@ int RunSimulation(const RunOptions& o, const Scenario& scenario) {
     }
     if (session.settingsAdded()) {
         printf("  note: the module added %d settings missing from %s (see --check)\n", session.settingsAdded(),
-               JoinPath(o.settings, "Celestrova.SA").c_str());
+               JoinPath(in.settings, "Celestrova.SA").c_str());
     }
     return 0;
 }

@@ -2,27 +2,24 @@
 // trace, chart, previews, contact sheet and timelapse written into the output folder.
 #pragma once
 
-#include <stdint.h>
-
 #include <string>
 #include <vector>
 
+#include "play_options.h"
+#include "preview_picture.h"
 #include "scenario.h"
 
 namespace sim {
 
 struct RunOptions {
-    std::string files;         // the game's files folder
-    std::string settings;      // the loader's settings folder (read; the module's writes go to a copy)
-    std::string dome;          // a model file to use as the dome instead of the files folder's
+    PlayOptions play;          // the files the module reads, the scenario's file and the calendar time
     std::string out;           // output folder
     std::string chartProgram;  // the native chart drawer
     long frames = -1;          // run length; -1: from --hours, the scenario's end, or a day
     double hours = -1.0;
     int fps = 30;                     // frames per game minute
-    int64_t calendarTime = -1;        // what the module's time() returns at frame 0; -1: the real clock
     std::vector<int> previewMinutes;  // clock times of the previews, minutes 0 to 1439
-    int width = 640, height = 360;
+    int width = kPreviewWidth, height = kPreviewHeight;
     int timelapsePerHour = 12;     // pictures per game hour in timelapse.webp; 0: none
     int timelapseQuality = 80;     // lossy quality 1 to 100; 0: lossless
     std::string timelapseProgram;  // the native timelapse encoder

@@ -328,6 +328,58 @@ test("a setting changed on the page restarts the module, and linear fog hides th
   }
 });
 
+test("a settings copy that cannot be written shows beside the settings, and the module is not restarted", async () => {
+  // The studio's scratch folders in one of the test's: a regular file put in place of the
+  // settings copy's folder stops the copy's write, as root too.
+  const tmp = f.tempDir("studio-tmp-");
+  const studio = await f.startStudio({ env: { TMPDIR: tmp } });
+  try {
+    const page = await open(studio);
+    const dialogs = [];
+    page.on("dialog", (d) => { dialogs.push(d.message()); d.dismiss(); });
+    await page.waitForFunction(() => /^module running/.test(document.getElementById("worker-state").textContent), { timeout: 60000 });
+    const copies = fs.readdirSync(tmp).filter((n) => n.startsWith("celestrova-studio.")).map((n) => path.join(tmp, n));
+    assert.equal(copies.length, 1, `one settings copy folder: ${copies}`);
+    fs.rmSync(copies[0], { recursive: true });
+    fs.writeFileSync(copies[0], "");
+    const before = await f.getJson(studio, "/api/state");
+    const fogType = before.settings.find((s) => s.key === "SkyboxFogType").value;
+    assert.notEqual(fogType, "1");
+    const setFog = () => page.$eval('#settings input[data-key="SkyboxFogType"]', (input) => {
+      input.value = "1";
+      input.dispatchEvent(new Event("change", { bubbles: true }));
+    });
+    await setFog();
+    await page.waitForFunction(() => !document.getElementById("settings-error").hidden, { timeout: 30000 });
+    const shown = await page.$eval("#settings-error", (e) => ({
+      text: e.textContent, besideSettings: e.closest("details").contains(document.getElementById("settings")),
+    }));
+    assert.match(shown.text, /^the module was not restarted: cannot write \S*Celestrova\.SA\S*: Not a directory$/);
+    assert.ok(shown.besideSettings);
+    await page.screenshot({ path: path.join(SHOTS, "studio-settings-copy.png") });
+    const after = await f.getJson(studio, "/api/state");
+    assert.equal(after.settingsError, shown.text);
+    assert.deepEqual([after.worker.state, after.worker.pid], ["running", before.worker.pid], "the module runs on as it was");
+    assert.equal((await frameValues(studio, NINE)).old_fogtype, fogType, "and draws with the settings it read");
+    const r = await f.postJson(studio, "/api/settings", { section: "Skybox", key: "SkyboxFogType", value: "1" });
+    assert.deepEqual([r.status, await r.text()], [500, shown.text + "\n"]);
+
+    // Once the copy can be written, the change restarts the module and the line goes.
+    fs.rmSync(copies[0]);
+    fs.mkdirSync(copies[0]);
+    await setFog();
+    await f.eventually(async () => (await f.getJson(studio, "/api/state")).worker.pid !== before.worker.pid, 30000);
+    await page.waitForFunction(() => document.getElementById("settings-error").hidden, { timeout: 30000 });
+    assert.equal((await frameValues(studio, NINE)).old_fogtype, "1");
+    assert.deepEqual(dialogs, [], "no alert");
+    assert.deepEqual(page.said.filter((m) => !/status of 500/.test(m)), []);
+    await page.close();
+  } finally {
+    await f.stopStudio(studio);
+    fs.rmSync(tmp, { recursive: true, force: true });
+  }
+});
+
 test("a texture rewritten on disk shows up without a reload", async () => {
   const studio = await f.startStudio();
   try {

@@ -7,13 +7,13 @@ const $ = (id) => document.getElementById(id);
 const sky = $("sky");
 const slider = $("slider");
 
-const PREVIEW_VIEW = { yaw: 0, pitch: 20, fov: 70 };
 const REGIONS = ["countryside", "la", "sf", "vegas", "desert"];
 const MONTHS = ["January", "February", "March", "April", "May", "June", "July", "August", "September",
   "October", "November", "December"];
 
 let state = null;                   // /api/state
-let view = { ...PREVIEW_VIEW };
+let limits = null;                  // the studio's limits (state.limits), taken at its first state
+let view = null;                    // yaw, pitch and field of view, from the preview's once the limits are in
 let frame = 0;                      // the frame on screen
 let playing = false;
 let playFrom = 0, playClock = 0;    // for the play loop: frame and time it started from
@@ -23,14 +23,24 @@ let shownKey = "";                  // what the picture on screen shows
 let failed = { key: "", until: 0 };  // a picture refused: asked again after a moment
 let shownUrl = null;
 let valuesFrame = -1;
+let settingsProblem = "";           // a settings request refused, until the next one goes through
 
 // ---- Pictures ----
 
+// The batch preview's view, as the studio gives it.
+function previewView() {
+  const p = limits.picture;
+  return { yaw: p.yaw.default, pitch: p.pitch.default, fov: p.fov.default };
+}
+
+const clamp = (value, limit) => Math.max(limit.min, Math.min(limit.max, value));
+
+// As wide as the box on screen, within the widths the studio gives the page.
 function pictureSize() {
   const box = $("sky-box");
   const ratio = window.devicePixelRatio || 1;
   let width = Math.round(box.clientWidth * ratio);
-  width = Math.max(160, Math.min(playing ? 640 : 960, width));
+  width = Math.max(limits.page.narrowest, Math.min(playing ? limits.page.playing : limits.page.widest, width));
   width -= width % 16;
   return { width, height: Math.round(width * 9 / 16) };
 }
@@ -104,6 +114,7 @@ function moved() {
 // ---- The view: drag to look around, the wheel for the field of view ----
 
 function showView() {
+  if (!view) return;
   $("view-text").textContent = `yaw ${view.yaw.toFixed(1)}°, pitch ${view.pitch.toFixed(1)}°, field of view ${view.fov.toFixed(1)}°`;
 }
 
@@ -111,6 +122,7 @@ function showView() {
   const box = $("sky-box");
   let from = null;
   box.addEventListener("pointerdown", (e) => {
+    if (!view) return;
     from = { x: e.clientX, y: e.clientY, yaw: view.yaw, pitch: view.pitch };
     box.setPointerCapture(e.pointerId);
     box.classList.add("dragging");
@@ -122,7 +134,7 @@ function showView() {
     let yaw = from.yaw - (e.clientX - from.x) * perPixel;
     yaw = ((yaw + 180) % 360 + 360) % 360 - 180;
     view.yaw = yaw;
-    view.pitch = Math.max(-89, Math.min(89, from.pitch + (e.clientY - from.y) * perPixel));
+    view.pitch = clamp(from.pitch + (e.clientY - from.y) * perPixel, limits.picture.pitch);
     moved();
   });
   const end = () => { from = null; box.classList.remove("dragging"); };
@@ -130,10 +142,15 @@ function showView() {
   box.addEventListener("pointercancel", end);
   box.addEventListener("wheel", (e) => {
     e.preventDefault();
-    view.fov = Math.max(10, Math.min(120, view.fov * Math.exp(e.deltaY * 0.001)));
+    if (!view) return;
+    view.fov = clamp(view.fov * Math.exp(e.deltaY * 0.001), limits.picture.fov);
     moved();
   }, { passive: false });
-  $("view-reset").addEventListener("click", () => { view = { ...PREVIEW_VIEW }; moved(); });
+  $("view-reset").addEventListener("click", () => {
+    if (!view) return;
+    view = previewView();
+    moved();
+  });
 })();
 
 // ---- The clock ----
@@ -316,7 +333,7 @@ function showSettings() {
     input.dataset.key = s.key;
     input.setAttribute("aria-label", `${s.section} ${s.key}`);
     input.addEventListener("change", () =>
-      post("/api/settings", { section: s.section, key: s.key, value: input.value }).catch((e) => alert(e.message)));
+      settingsRequest("/api/settings", { section: s.section, key: s.key, value: input.value }));
     const value = document.createElement("td");
     value.append(input);
     const file = cell(s.file === null ? "not in the file: the default" : s.changed ? `file: ${s.file}` : "");
@@ -328,10 +345,30 @@ function showSettings() {
   $("settings-file").textContent = state.files.settings;
   $("save-settings").disabled = !state.settingsChanged;
   $("discard-settings").disabled = !state.settingsChanged;
+  showSettingsProblem();
 }
 
-$("save-settings").addEventListener("click", () => post("/api/settings/save").catch((e) => alert(e.message)));
-$("discard-settings").addEventListener("click", () => post("/api/settings/discard").catch((e) => alert(e.message)));
+// Beside the settings: why the module was not restarted on them (the studio says so until a
+// restart goes through), or why a request about them was refused.
+function showSettingsProblem() {
+  if (state && state.settingsError) settingsProblem = "";
+  const text = (state && state.settingsError) || settingsProblem;
+  $("settings-error").textContent = text;
+  $("settings-error").hidden = !text;
+}
+
+async function settingsRequest(path, body) {
+  try {
+    await post(path, body);
+    settingsProblem = "";
+  } catch (e) {
+    settingsProblem = e.message;
+  }
+  showSettingsProblem();
+}
+
+$("save-settings").addEventListener("click", () => settingsRequest("/api/settings/save"));
+$("discard-settings").addEventListener("click", () => settingsRequest("/api/settings/discard"));
 
 // ---- Slots and the check ----
 
@@ -399,7 +436,7 @@ function showWorker() {
   }
 }
 
-$("restart").addEventListener("click", () => post("/api/restart").catch((e) => alert(e.message)));
+$("restart").addEventListener("click", () => settingsRequest("/api/restart"));
 
 // ---- Everything, again whenever the studio says something changed ----
 
@@ -411,6 +448,7 @@ async function loadState() {
   $("sky-folder").textContent = state.files.sky;
   slider.max = String(Math.max(0, state.run.frames - 1));
   if (first) {
+    takeLimits(state.limits);
     const names = state.slots.map((s) => [String(s.slot), `${s.slot} ${s.weather}`]);
     fill($("old-weather"), names);
     fill($("new-weather"), names);
@@ -427,7 +465,19 @@ async function loadState() {
   requestPicture();
 }
 
+// The studio's limits: the view starts as the batch preview's, the inputs take the values the
+// studio takes.
+function takeLimits(given) {
+  limits = given;
+  view = previewView();
+  showView();
+  const change = limits.change;
+  for (const [id, limit] of [["interp", change.interp], ["wind", change.wind], ["underwater", change.underwater]]) {
+    $(id).min = String(limit.min);
+    $(id).max = String(limit.max);
+  }
+}
+
 const events = new EventSource("/events");
 events.addEventListener("state", () => loadState());
-showView();
 loadState();

@@ -103,6 +103,26 @@ bool TakeFrame(const std::string& name, const std::string& value, long frames, F
     return true;
 }
 
+// A parameter within a field's limits, or the line saying them ("width: 16 to 1920 pixels").
+bool TakeWhole(const std::string& value, const protocol::WholeField& f, const char* unit, long* out,
+               std::string* error) {
+    if (WholeNumber(value, f.least, f.most, out)) return true;
+    return Fail(error, std::string(f.name) + ": " + std::to_string(f.least) + " to " + std::to_string(f.most) +
+                           (*unit ? std::string(" ") + unit : std::string()));
+}
+
+// Angles, in degrees ("yaw: -360 to 360 degrees").
+bool TakeDecimal(const std::string& value, const protocol::RealField& f, float* out, std::string* error) {
+    double d;
+    if (DecimalNumber(value, f.least, f.most, &d)) {
+        *out = (float)d;
+        return true;
+    }
+    char text[128];
+    snprintf(text, sizeof text, "%s: %g to %g degrees", f.name, f.least, f.most);
+    return Fail(error, text);
+}
+
 bool Number(const json& body, const char* name, double lo, double hi, double* out, std::string* error) {
     auto it = body.find(name);
     if (it == body.end() || !it->is_number() || !isfinite(it->get<double>()) || it->get<double>() < lo ||
@@ -246,31 +266,27 @@ bool ParsePictureQuery(const Params& params, long frames, PictureQuery* out, std
         const std::string& n = p.first;
         const std::string& v = p.second;
         long l;
-        double d;
         if (n == "frame" || n == "at") {
             if (framed) return Fail(error, n + ": frame and at together");
             framed = true;
             if (!TakeFrame(n, v, frames, &out->when, error)) return false;
-        } else if (n == "width") {
-            if (!WholeNumber(v, 16, 1920, &l)) return Fail(error, "width: 16 to 1920 pixels");
+        } else if (n == protocol::kWidth.name) {
+            if (!TakeWhole(v, protocol::kWidth, "pixels", &l, error)) return false;
             out->width = (int)l;
-        } else if (n == "height") {
-            if (!WholeNumber(v, 16, 1080, &l)) return Fail(error, "height: 16 to 1080 pixels");
+        } else if (n == protocol::kHeight.name) {
+            if (!TakeWhole(v, protocol::kHeight, "pixels", &l, error)) return false;
             out->height = (int)l;
-        } else if (n == "yaw") {
-            if (!DecimalNumber(v, -360.0, 360.0, &d)) return Fail(error, "yaw: -360 to 360 degrees");
-            out->yaw = (float)d;
-        } else if (n == "pitch") {
-            if (!DecimalNumber(v, -89.0, 89.0, &d)) return Fail(error, "pitch: -89 to 89 degrees");
-            out->pitch = (float)d;
-        } else if (n == "fov") {
-            if (!DecimalNumber(v, 10.0, 120.0, &d)) return Fail(error, "fov: 10 to 120 degrees");
-            out->fov = (float)d;
+        } else if (n == protocol::kYaw.name) {
+            if (!TakeDecimal(v, protocol::kYaw, &out->yaw, error)) return false;
+        } else if (n == protocol::kPitch.name) {
+            if (!TakeDecimal(v, protocol::kPitch, &out->pitch, error)) return false;
+        } else if (n == protocol::kFov.name) {
+            if (!TakeDecimal(v, protocol::kFov, &out->fov, error)) return false;
         } else if (n == "format") {
             if (v != "png" && v != "jpeg") return Fail(error, "format: png or jpeg");
             out->lossless = v == "png";
-        } else if (n == "quality") {
-            if (!WholeNumber(v, 1, 100, &l)) return Fail(error, "quality: 1 to 100");
+        } else if (n == kQuality.name) {
+            if (!TakeWhole(v, kQuality, "", &l, error)) return false;
             out->quality = (int)l;
         } else if (n == "caption") {
             if (v != "0" && v != "1") return Fail(error, "caption: 0 or 1");
@@ -279,6 +295,7 @@ bool ParsePictureQuery(const Params& params, long frames, PictureQuery* out, std
             return Fail(error, "unknown parameter " + n);
         }
     }
+    out->format = out->lossless ? protocol::PictureFormat::Png : protocol::PictureFormat::Rgba;
     return true;
 }
 
@@ -334,8 +351,9 @@ bool ParseChange(const std::string& text, long frames, Change* out, std::string*
         long a, b;
         double interp;
         if (!OnlyKeys(body, {"frame", "event", "old", "new", "interp"}, error) ||
-            !Whole(body, "old", 0, 65535, &a, error) || !Whole(body, "new", 0, 65535, &b, error) ||
-            !Number(body, "interp", 0.0, 1.0, &interp, error))
+            !Whole(body, "old", kWeatherType.least, kWeatherType.most, &a, error) ||
+            !Whole(body, "new", kWeatherType.least, kWeatherType.most, &b, error) ||
+            !Number(body, "interp", kInterp.least, kInterp.most, &interp, error))
             return false;
         line += "weather " + std::to_string(a) + " " + std::to_string(b) + " " + Decimal(interp);
     } else if (e == "region") {
@@ -347,21 +365,24 @@ bool ParseChange(const std::string& text, long frames, Change* out, std::string*
             for (const char* n : names) {
                 if (v->get<std::string>() == n) region = n;
             }
-        } else if (v != body.end() && v->is_number_integer() && v->get<long long>() >= 0 &&
-                   v->get<long long>() <= 65535) {
+        } else if (v != body.end() && v->is_number_integer() && v->get<long long>() >= kRegionNumber.least &&
+                   v->get<long long>() <= kRegionNumber.most) {
             region = std::to_string(v->get<long long>());
         }
-        if (region.empty()) return Fail(error, "value: a region: countryside, la, sf, vegas, desert or 0 to 65535");
+        if (region.empty())
+            return Fail(error, "value: a region: countryside, la, sf, vegas, desert or " +
+                                   std::to_string(kRegionNumber.least) + " to " + std::to_string(kRegionNumber.most));
         line += "region " + region;
     } else if (e == "wind" || e == "underwater") {
+        const protocol::RealField& f = e == "wind" ? kWind : kUnderwater;
         double v;
-        if (!OnlyKeys(body, {"frame", "event", "value"}, error) ||
-            !Number(body, "value", e == "wind" ? -1000.0 : 0.0, e == "wind" ? 1000.0 : 1.0, &v, error))
+        if (!OnlyKeys(body, {"frame", "event", "value"}, error) || !Number(body, "value", f.least, f.most, &v, error))
             return false;
         line += e + " " + Decimal(v);
     } else if (e == "month") {
         long m;
-        if (!OnlyKeys(body, {"frame", "event", "value"}, error) || !Whole(body, "value", 1, 12, &m, error))
+        if (!OnlyKeys(body, {"frame", "event", "value"}, error) ||
+            !Whole(body, "value", kMonth.least, kMonth.most, &m, error))
             return false;
         line += "month " + std::to_string(m);
     } else {
@@ -371,6 +392,20 @@ bool ParseChange(const std::string& text, long frames, Change* out, std::string*
     out->event = e;
     out->line = line;
     return true;
+}
+
+json PageLimits() {
+    auto range = [](json least, json most) { return json{{"min", least}, {"max", most}}; };
+    return {{"picture", protocol::Limits()},
+            {"quality", {{"min", kQuality.least}, {"max", kQuality.most}, {"default", kQuality.byDefault}}},
+            {"page", {{"narrowest", kPageNarrowest}, {"widest", kPageWidest}, {"playing", protocol::kWidth.byDefault}}},
+            {"change",
+             {{kWeatherType.name, range(kWeatherType.least, kWeatherType.most)},
+              {kInterp.name, range(kInterp.least, kInterp.most)},
+              {kRegionNumber.name, range(kRegionNumber.least, kRegionNumber.most)},
+              {kWind.name, range(kWind.least, kWind.most)},
+              {kUnderwater.name, range(kUnderwater.least, kUnderwater.most)},
+              {kMonth.name, range(kMonth.least, kMonth.most)}}}};
 }
 
 bool ParseSettingChange(const std::string& text, SettingChange* out, std::string* error) {

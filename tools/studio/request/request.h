@@ -4,9 +4,12 @@
 // fuzzed.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "operations.h"
 
 namespace studio {
 
@@ -30,22 +33,40 @@ bool OriginAllowed(const std::string& origin, const std::string& listenHost, int
 
 // The frame a request is about: "frame=N" (0 to frames - 1) or "at=HH:MM" (a clock time, the
 // first frame that shows it); neither: frame 0.
-struct FrameChoice {
-    long frame = 0;
-    int atMinute = -1;  // 0 to 1439 when given as a clock time
-};
+using protocol::FrameChoice;
 
-struct PictureQuery {
-    FrameChoice when;
-    int width = 640, height = 360;
-    float yaw = 0.0f, pitch = 20.0f, fov = 70.0f;
+// The JPEG's quality: the server encodes the JPEG, the worker never sees it.
+constexpr protocol::WholeField kQuality = {"quality", 1, 100, 80};
+
+// The worker's picture request, and how the server hands the picture on: the worker's PNG, or
+// a JPEG of its raw picture.
+struct PictureQuery : protocol::PictureRequest {
     bool lossless = true;  // PNG; else JPEG
-    int quality = 80;      // JPEG
-    bool caption = true;
+    int quality = (int)kQuality.byDefault;
 };
 
-// GET /picture: frame or at, width and height (16 to 1920 by 16 to 1080), yaw (-360 to 360), pitch
-// (-89 to 89), fov (10 to 120 degrees), format (png or jpeg), quality (1 to 100), caption (0 or 1).
+// What the page asks for, within the worker's limits: pictures as wide as its box on screen, but
+// not narrower than `kPageNarrowest` nor wider than `kPageWidest` at rest (the pace the studio is
+// measured at), nor wider than the batch preview's while it plays.
+constexpr int kPageNarrowest = 160;
+constexpr int kPageWidest = 960;
+static_assert(protocol::kWidth.least <= kPageNarrowest && kPageWidest <= protocol::kWidth.most &&
+                  kPageWidest * 9 / 16 <= protocol::kHeight.most,
+              "the page's pictures are pictures the worker draws");
+
+// The values of the page's changes (POST /api/change, below).
+constexpr protocol::WholeField kWeatherType = {"weather", 0, 65535, 0};
+constexpr protocol::RealField kInterp = {"interp", 0.0, 1.0, 0.0};
+constexpr protocol::WholeField kRegionNumber = {"region", 0, 65535, 0};
+constexpr protocol::RealField kWind = {"wind", -1000.0, 1000.0, 0.0};
+constexpr protocol::RealField kUnderwater = {"underwater", 0.0, 1.0, 0.0};
+constexpr protocol::WholeField kMonth = {"month", 1, 12, 1};
+
+// Every limit above, and the worker's, as the page reads them in /api/state.
+nlohmann::json PageLimits();
+
+// GET /picture: frame or at, width, height, yaw, pitch and fov within the worker's limits, format
+// (png or jpeg), quality, caption (0 or 1).
 bool ParsePictureQuery(const Params& params, long frames, PictureQuery* out, std::string* error);
 // GET /api/frame: frame or at.
 bool ParseFrameQuery(const Params& params, long frames, FrameChoice* out, std::string* error);
@@ -56,12 +77,12 @@ bool ParseTextureQuery(const Params& params, std::string* name, std::string* err
 bool NoParams(const Params& params, std::string* error);
 
 // POST /api/change: {"frame": N, "event": E, ...} with E one of
-//   "weather" {"old": 0-65535, "new": 0-65535, "interp": 0-1}
-//   "region"  {"value": 0-65535 or "countryside", "la", "sf", "vegas", "desert"}
-//   "wind"    {"value": -1000 to 1000}
-//   "underwater" {"value": 0-1}
-//   "month"   {"value": 1-12}
-// as the scenario line it makes ("f10500 wind 2"), and the kind of change it is (the event).
+//   "weather" {"old": a weather type, "new": a weather type, "interp"}
+//   "region"  {"value": a region's number or "countryside", "la", "sf", "vegas", "desert"}
+//   "wind"    {"value"}
+//   "underwater" {"value"}
+//   "month"   {"value"}
+// each within its limits above, as the scenario line it makes ("f10500 wind 2"), and the kind of change it is (the event).
 struct Change {
     long frame = 0;
     std::string event;

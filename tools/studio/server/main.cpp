@@ -17,8 +17,10 @@
 #include <string>
 #include <thread>
 
+#include "play_options.h"
 #include "routes.h"
 #include "studio.h"
+#include "subprocess.h"
 
 namespace {
 
@@ -72,17 +74,13 @@ std::vector<std::string> FindWorker() {
     return {bin + "/" + kWorkerName};
 }
 
-// What the worker says of where the module, the sample data and the page are.
+// What the worker says of where the module, the sample data and the page are (within a minute:
+// under an emulator too).
 bool Locations(const std::vector<std::string>& worker, nlohmann::json* out) {
-    std::string command;
-    for (const std::string& w : worker) command += "'" + w + "' ";
-    FILE* p = popen((command + "--locations").c_str(), "r");
-    if (!p) return false;
-    std::string text;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-    if (pclose(p) != 0) return false;
+    std::vector<std::string> command = worker;
+    command.push_back("--locations");
+    std::string text, error;
+    if (!studio::Capture(command, "the worker", 60000, &text, &error)) return false;
     *out = nlohmann::json::parse(text, nullptr, false);
     return out->is_object() && (*out)["data"].is_string() && (*out)["page"].is_string();
 }
@@ -106,27 +104,13 @@ int main(int argc, char** argv) {
 
     studio::StudioOptions o;
     o.worker = worker;
-    o.files = data + "/files";
-    o.settings = data + "/settings";
-    o.scenario = data + "/scenarios/day.scn";
-    std::string calendarText;
+    o.play = sim::SampleDay(data);
     double timeoutSeconds = 10.0;
     CLI::App app{
         "celestrova-studio: the real Celestrova module live in the browser, while you edit the sky folder.\n"
         "Without options it serves the sample sky in " +
         data + " on http://127.0.0.1 (a free port)."};
-    app.add_option("--files", o.files, "the game's files folder, holding texdb/celestrova/")
-        ->type_name("DIR")
-        ->capture_default_str();
-    app.add_option("--settings", o.settings, "the settings folder, holding Celestrova.SA")
-        ->type_name("DIR")
-        ->capture_default_str();
-    app.add_option("--scenario", o.scenario, "the scenario to play")->type_name("FILE")->capture_default_str();
-    app.add_option("--dome", o.dome, "a model file to use as the dome instead of the files folder's skybox.dff")
-        ->type_name("FILE");
-    app.add_option("--calendar-time", calendarText,
-                   "the calendar time the module sees at frame 0, in seconds since 1970 (default: the real clock)")
-        ->type_name("SECONDS");
+    sim::AddPlayOptions(&app, &o.play);
     app.add_option("--port", o.port, "the port to listen on; 0: a free one")
         ->capture_default_str()
         ->check(CLI::Range(0, 65535));
@@ -138,36 +122,23 @@ int main(int argc, char** argv) {
     app.add_option("--worker-timeout", timeoutSeconds, "seconds the worker may take to answer before it counts as hung")
         ->capture_default_str()
         ->check(CLI::Range(0.5, 600.0));
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        return Usage(e.what());
-    }
-    if (app.count("--calendar-time")) {
-        if (calendarText.empty() || calendarText.size() > 10 ||
-            calendarText.find_first_not_of("0123456789") != std::string::npos ||
-            strtoll(calendarText.c_str(), nullptr, 10) > 2147483647LL)
-            return Usage("--calendar-time must be a whole number of seconds from 0 to 2147483647: \"" + calendarText +
-                         "\"");
-        o.calendarTime = strtoll(calendarText.c_str(), nullptr, 10);
-    }
+    if (int status = sim::ParseCommandLine(&app, argc, argv, Usage); status >= 0) return status;
     o.timeoutMs = (int)(timeoutSeconds * 1000);
 
     // The inputs, as celestrova-sim checks them; the worker and the files watched get absolute paths.
-    if (!IsDirectory(o.files)) return BadInput("cannot read the files folder " + o.files);
-    if (!IsDirectory(o.files + "/texdb/celestrova"))
-        return BadInput("the files folder has no readable texdb/celestrova/: " + o.files + "/texdb/celestrova");
-    if (!IsDirectory(o.settings)) return BadInput("cannot read the settings folder " + o.settings);
-    if (!IsReadableFile(o.scenario)) return BadInput("cannot read the scenario file " + o.scenario);
-    if (!o.dome.empty() && !IsReadableFile(o.dome)) return BadInput("cannot read the dome model " + o.dome);
-    o.files = Absolute(o.files);
-    o.settings = Absolute(o.settings);
-    o.scenario = Absolute(o.scenario);
-    o.dome = Absolute(o.dome);
+    sim::ModuleFiles& in = o.play.module;
+    if (!IsDirectory(in.files)) return BadInput("cannot read the files folder " + in.files);
+    if (!IsDirectory(in.files + "/texdb/celestrova"))
+        return BadInput("the files folder has no readable texdb/celestrova/: " + in.files + "/texdb/celestrova");
+    if (!IsDirectory(in.settings)) return BadInput("cannot read the settings folder " + in.settings);
+    if (!IsReadableFile(o.play.scenario)) return BadInput("cannot read the scenario file " + o.play.scenario);
+    if (!in.dome.empty() && !IsReadableFile(in.dome)) return BadInput("cannot read the dome model " + in.dome);
+    in.files = Absolute(in.files);
+    in.settings = Absolute(in.settings);
+    o.play.scenario = Absolute(o.play.scenario);
+    in.dome = Absolute(in.dome);
     if (o.scenarioOut.empty()) {
-        std::string name = o.scenario.substr(o.scenario.rfind('/') + 1);
+        std::string name = o.play.scenario.substr(o.play.scenario.rfind('/') + 1);
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".scn") == 0) name.resize(name.size() - 4);
         o.scenarioOut = "out/studio/" + name + "-studio.scn";
     }
@@ -194,8 +165,8 @@ int main(int argc, char** argv) {
 
     std::string shown = o.host.find(':') != std::string::npos ? "[" + o.host + "]" : o.host;
     printf("celestrova-studio: http://%s:%d/\n", shown.c_str(), port);
-    printf("  sky      %s/texdb/celestrova\n  settings %s/Celestrova.SA\n  scenario %s\n", o.files.c_str(),
-           o.settings.c_str(), o.scenario.c_str());
+    printf("  sky      %s/texdb/celestrova\n  settings %s/Celestrova.SA\n  scenario %s\n", in.files.c_str(),
+           in.settings.c_str(), o.play.scenario.c_str());
     fflush(stdout);
 
     // SIGINT and SIGTERM stop the server, which then ends the worker and removes its files.

@@ -34,62 +34,66 @@ bool Ask(Studio* studio, const json& request, WorkerAnswer* answer, httplib::Res
         Text(res, 503, why);
         return false;
     }
-    if (answer->header.contains("error")) {
-        Text(res, 400, answer->header.value("error", ""));
+    if (protocol::IsError(answer->header, &why)) {
+        Text(res, 400, why);
         return false;
     }
     return true;
 }
 
-json FrameRequest(const char* op, const FrameChoice& when) {
-    json r = {{"op", op}};
-    if (when.atMinute >= 0)
-        r["at"] = when.atMinute;
-    else
-        r["frame"] = when.frame;
-    return r;
+// The worker's answer read as `T`, or the response that says why there is none.
+template <typename T>
+bool AskFor(Studio* studio, const json& request, WorkerAnswer* answer, T* out, httplib::Response& res) {
+    if (!Ask(studio, request, answer, res)) return false;
+    std::string error;
+    if (protocol::Decode(answer->header, out, &error)) return true;
+    Text(res, 500, "the worker's answer does not read: " + error);
+    return false;
 }
 
-}  // namespace
+// The parameters of a request's target, checked before routing.
+Params QueryOf(const httplib::Request& req) {
+    std::string path, error;
+    Params p;
+    SplitTarget(req.target, &path, &p, &error);
+    return p;
+}
 
-void AddRoutes(httplib::Server* server, Studio* studio, const std::string& page, int port) {
-    const std::string host = studio->options().host;
-    server->set_payload_max_length(kMaxBody);
-    server->set_pre_routing_handler([host, port](const httplib::Request& req, httplib::Response& res) {
-        // Only this studio's own address: no other site's page reaches it through the browser
-        // under a name of its own (DNS rebinding).
-        if (!HostAllowed(req.get_header_value("Host"), host, port)) {
+// Only this studio's own address: no other site's page reaches it through the browser under a
+// name of its own (DNS rebinding). A change comes from this studio's page only: a form of another
+// site can post to the right Host too, but not with its own page's Origin and a JSON type.
+httplib::Server::HandlerResponse Guard(const std::string& host, int port, const httplib::Request& req,
+                                       httplib::Response& res) {
+    if (!HostAllowed(req.get_header_value("Host"), host, port)) {
+        Text(res, 403, "forbidden");
+        return httplib::Server::HandlerResponse::Handled;
+    }
+    if (req.method == "POST") {
+        if (!OriginAllowed(req.get_header_value("Origin"), host, port)) {
             Text(res, 403, "forbidden");
             return httplib::Server::HandlerResponse::Handled;
         }
-        if (req.method == "POST") {
-            // A change comes from this studio's page only: a form of another site can post
-            // to the right Host too, but not with its own page's Origin and a JSON type.
-            if (!OriginAllowed(req.get_header_value("Origin"), host, port)) {
-                Text(res, 403, "forbidden");
-                return httplib::Server::HandlerResponse::Handled;
-            }
-            if (req.get_header_value("Content-Type").compare(0, 16, "application/json") != 0) {
-                Text(res, 415, "a change is sent as application/json");
-                return httplib::Server::HandlerResponse::Handled;
-            }
-        }
-        std::string path, error;
-        Params params;
-        if (!SplitTarget(req.target, &path, &params, &error)) {
-            Text(res, 400, error);
+        if (req.get_header_value("Content-Type").compare(0, 16, "application/json") != 0) {
+            Text(res, 415, "a change is sent as application/json");
             return httplib::Server::HandlerResponse::Handled;
         }
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
+    }
+    std::string path, error;
+    Params params;
+    if (!SplitTarget(req.target, &path, &params, &error)) {
+        Text(res, 400, error);
+        return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+}
 
-    auto params = [](const httplib::Request& req) {
-        std::string path, error;
-        Params p;
-        SplitTarget(req.target, &path, &p, &error);  // checked before routing
-        return p;
-    };
+void GuardRequests(httplib::Server* server, const std::string& host, int port) {
+    server->set_payload_max_length(kMaxBody);
+    server->set_pre_routing_handler(
+        [host, port](const httplib::Request& req, httplib::Response& res) { return Guard(host, port, req, res); });
+}
 
+void ServePage(httplib::Server* server, const std::string& page) {
     struct PageFile {
         const char* route;
         const char* file;
@@ -99,161 +103,201 @@ void AddRoutes(httplib::Server* server, Studio* studio, const std::string& page,
                                      {"/studio.js", "studio.js", "text/javascript; charset=utf-8"},
                                      {"/studio.css", "studio.css", "text/css; charset=utf-8"}};
     for (const PageFile& f : files) {
-        server->Get(f.route, [page, f, params](const httplib::Request& req, httplib::Response& res) {
+        server->Get(f.route, [page, f](const httplib::Request& req, httplib::Response& res) {
             std::string error, text;
-            if (!NoParams(params(req), &error)) return Text(res, 400, error);
+            if (!NoParams(QueryOf(req), &error)) return Text(res, 400, error);
             if (!ReadWholeFile(page + "/" + f.file, &text)) return Text(res, 500, "the page's file is missing");
             res.set_header("Cache-Control", "no-cache");
             res.set_content(text, f.type);
         });
     }
+}
 
-    server->Get("/picture", [studio, params](const httplib::Request& req, httplib::Response& res) {
-        PictureQuery q;
-        std::string error;
-        if (!ParsePictureQuery(params(req), studio->frames(), &q, &error)) return Text(res, 400, error);
-        json request = FrameRequest("picture", q.when);
-        request.update({{"width", q.width},
-                        {"height", q.height},
-                        {"yaw", q.yaw},
-                        {"pitch", q.pitch},
-                        {"fov", q.fov},
-                        {"caption", q.caption},
-                        {"format", q.lossless ? "png" : "rgba"}});
-        WorkerAnswer answer;
-        if (!Ask(studio, request, &answer, res)) return;
-        res.set_header("Cache-Control", "no-store");
-        res.set_header("X-Frame", std::to_string(answer.header.value("frame", 0L)));
-        res.set_header("X-Clock", answer.header.value("clock", ""));
-        // Where the time went, for the benchmarks: the worker's playing, drawing and encoding.
-        const json& ms = answer.header["ms"];
-        char timing[128];
-        snprintf(timing, sizeof timing, "play=%.1f draw=%.1f encode=%.1f", ms.value("play", 0.0), ms.value("draw", 0.0),
-                 ms.value("encode", 0.0));
-        res.set_header("X-Worker-Ms", timing);
-        if (q.lossless) {
-            res.set_content(std::move(answer.payload), "image/png");
-            return;
-        }
-        const uint8_t* rgba = answer.picture ? answer.picture : reinterpret_cast<const uint8_t*>(answer.payload.data());
-        const size_t size = answer.picture ? answer.pictureSize : answer.payload.size();
-        std::string jpeg;
-        if (size != (size_t)q.width * q.height * 4 || !EncodeJpeg(rgba, q.width, q.height, q.quality, &jpeg))
-            return Text(res, 500, "cannot encode the picture");
-        if (answer.pictureLock.owns_lock()) answer.pictureLock.unlock();
-        res.set_content(std::move(jpeg), "image/jpeg");
+// A raw picture as JPEG: from the memory the worker shares with the server (held until it is
+// encoded), or from the answer's payload.
+void SendJpeg(const PictureQuery& q, WorkerAnswer* answer, httplib::Response& res) {
+    const uint8_t* rgba = answer->picture ? answer->picture : reinterpret_cast<const uint8_t*>(answer->payload.data());
+    const size_t size = answer->picture ? answer->pictureSize : answer->payload.size();
+    std::string jpeg;
+    if (size != (size_t)q.width * q.height * 4 || !EncodeJpeg(rgba, q.width, q.height, q.quality, &jpeg))
+        return Text(res, 500, "cannot encode the picture");
+    if (answer->pictureLock.owns_lock()) answer->pictureLock.unlock();
+    res.set_content(std::move(jpeg), "image/jpeg");
+}
+
+void Picture(Studio* studio, const httplib::Request& req, httplib::Response& res) {
+    PictureQuery q;
+    std::string error;
+    if (!ParsePictureQuery(QueryOf(req), studio->frames(), &q, &error)) return Text(res, 400, error);
+    WorkerAnswer answer;
+    protocol::PictureAnswer picture;
+    if (!AskFor(studio, protocol::Encode(static_cast<const protocol::PictureRequest&>(q)), &answer, &picture, res))
+        return;
+    res.set_header("Cache-Control", "no-store");
+    res.set_header("X-Frame", std::to_string(picture.frame));
+    res.set_header("X-Clock", picture.clock);
+    // Where the time went, for the benchmarks: the worker's playing, drawing and encoding.
+    char timing[128];
+    snprintf(timing, sizeof timing, "play=%.1f draw=%.1f encode=%.1f", picture.playMs, picture.drawMs,
+             picture.encodeMs);
+    res.set_header("X-Worker-Ms", timing);
+    if (q.lossless) return res.set_content(std::move(answer.payload), "image/png");
+    SendJpeg(q, &answer, res);
+}
+
+void State(Studio* studio, const httplib::Request& req, httplib::Response& res) {
+    std::string error;
+    if (!NoParams(QueryOf(req), &error)) return Text(res, 400, error);
+    Json(res, studio->State());
+}
+
+void FrameValues(Studio* studio, const httplib::Request& req, httplib::Response& res) {
+    protocol::FrameRequest request;
+    std::string error;
+    if (!ParseFrameQuery(QueryOf(req), studio->frames(), &request.when, &error)) return Text(res, 400, error);
+    WorkerAnswer answer;
+    protocol::FrameAnswer frame;
+    if (!AskFor(studio, protocol::Encode(request), &answer, &frame, res)) return;
+    const json columns = studio->worker().hello().columns;
+    // In the trace's order: [column, value] pairs.
+    json values = json::array();
+    for (size_t i = 0; i < columns.size() && i < frame.fields.size(); i++)
+        values.push_back({columns[i], frame.fields[i]});
+    Json(res, {{"frame", frame.frame},
+               {"clock", frame.clock},
+               {"caption", frame.caption},
+               {"month", frame.month},
+               {"values", values}});
+}
+
+void WorkerStatus(Studio* studio, const httplib::Request& req, httplib::Response& res) {
+    std::string error;
+    if (!NoParams(QueryOf(req), &error)) return Text(res, 400, error);
+    WorkerAnswer answer;
+    protocol::StatusAnswer status;
+    if (!AskFor(studio, protocol::Encode(protocol::StatusRequest()), &answer, &status, res)) return;
+    Json(res, protocol::Encode(status));
+}
+
+void Texture(Studio* studio, const httplib::Request& req, httplib::Response& res) {
+    std::string name, error, bytes;
+    if (!ParseTextureQuery(QueryOf(req), &name, &error)) return Text(res, 400, error);
+    // By its name in the sky folder, as the game's texture database finds it.
+    if (!ReadWholeFile(studio->options().play.module.files + "/texdb/celestrova/" + name + ".png", &bytes))
+        return Text(res, 404, "name: no texture " + name + " in the sky folder");
+    res.set_header("Cache-Control", "no-cache");
+    res.set_content(std::move(bytes), "image/png");
+}
+
+void Events(Studio* studio, const httplib::Request& req, httplib::Response& res) {
+    std::string error;
+    if (!NoParams(QueryOf(req), &error)) return Text(res, 400, error);
+    res.set_header("Cache-Control", "no-store");
+    auto seen = std::make_shared<long>(-1);
+    res.set_chunked_content_provider("text/event-stream", [studio, seen](size_t, httplib::DataSink& sink) {
+        long now = studio->sequence();
+        if (*seen >= 0 && !studio->WaitForChange(*seen, 15000, &now)) return false;
+        std::string event =
+            now == *seen ? ": still here\n\n" : "retry: 1000\nevent: state\ndata: " + std::to_string(now) + "\n\n";
+        *seen = now;
+        return sink.write(event.data(), event.size());
     });
+}
 
-    server->Get("/api/state", [studio, params](const httplib::Request& req, httplib::Response& res) {
-        std::string error;
-        if (!NoParams(params(req), &error)) return Text(res, 400, error);
-        Json(res, studio->State());
-    });
-
-    server->Get("/api/frame", [studio, params](const httplib::Request& req, httplib::Response& res) {
-        FrameChoice when;
-        std::string error;
-        if (!ParseFrameQuery(params(req), studio->frames(), &when, &error)) return Text(res, 400, error);
-        WorkerAnswer answer;
-        if (!Ask(studio, FrameRequest("frame", when), &answer, res)) return;
-        json columns = studio->worker().hello().value("columns", json::array());
-        // In the trace's order: [column, value] pairs.
-        json values = json::array();
-        const json& fields = answer.header["fields"];
-        for (size_t i = 0; i < columns.size() && i < fields.size(); i++) values.push_back({columns[i], fields[i]});
-        Json(res, {{"frame", answer.header["frame"]},
-                   {"clock", answer.header["clock"]},
-                   {"caption", answer.header["caption"]},
-                   {"month", answer.header["month"]},
-                   {"values", values}});
-    });
-
-    server->Get("/api/worker", [studio, params](const httplib::Request& req, httplib::Response& res) {
-        std::string error;
-        if (!NoParams(params(req), &error)) return Text(res, 400, error);
-        WorkerAnswer answer;
-        if (!Ask(studio, {{"op", "status"}}, &answer, res)) return;
-        Json(res, answer.header);
-    });
-
-    server->Get("/texture", [studio, params](const httplib::Request& req, httplib::Response& res) {
-        std::string name, error, bytes;
-        if (!ParseTextureQuery(params(req), &name, &error)) return Text(res, 400, error);
-        // By its name in the sky folder, as the game's texture database finds it.
-        if (!ReadWholeFile(studio->options().files + "/texdb/celestrova/" + name + ".png", &bytes))
-            return Text(res, 404, "name: no texture " + name + " in the sky folder");
-        res.set_header("Cache-Control", "no-cache");
-        res.set_content(std::move(bytes), "image/png");
-    });
-
-    server->Get("/events", [studio, params](const httplib::Request& req, httplib::Response& res) {
-        std::string error;
-        if (!NoParams(params(req), &error)) return Text(res, 400, error);
-        res.set_header("Cache-Control", "no-store");
-        auto seen = std::make_shared<long>(-1);
-        res.set_chunked_content_provider("text/event-stream", [studio, seen](size_t, httplib::DataSink& sink) {
-            long now = studio->sequence();
-            if (*seen >= 0 && !studio->WaitForChange(*seen, 15000, &now)) return false;
-            std::string event =
-                now == *seen ? ": still here\n\n" : "retry: 1000\nevent: state\ndata: " + std::to_string(now) + "\n\n";
-            *seen = now;
-            return sink.write(event.data(), event.size());
+void ServeViews(httplib::Server* server, Studio* studio) {
+    using Handler = void (*)(Studio*, const httplib::Request&, httplib::Response&);
+    static const std::pair<const char*, Handler> views[] = {{"/picture", Picture},       {"/api/state", State},
+                                                            {"/api/frame", FrameValues}, {"/api/worker", WorkerStatus},
+                                                            {"/texture", Texture},       {"/events", Events}};
+    for (const auto& v : views) {
+        Handler handle = v.second;
+        server->Get(v.first, [studio, handle](const httplib::Request& req, httplib::Response& res) {
+            handle(studio, req, res);
         });
-    });
+    }
+}
 
-    auto change = [server](const char* route, std::function<void(const httplib::Request&, httplib::Response&)> f) {
-        server->Post(route, [f](const httplib::Request& req, httplib::Response& res) { f(req, res); });
-    };
-    change("/api/change", [studio, params](const httplib::Request& req, httplib::Response& res) {
-        Change c;
-        std::string error;
-        if (!NoParams(params(req), &error) || !ParseChange(req.body, studio->frames(), &c, &error))
-            return Text(res, 400, error);
-        if (!studio->AddChange(c, &error)) return Text(res, error.compare(0, 6, "frame:") == 0 ? 400 : 503, error);
-        Json(res, {{"ok", true}, {"line", c.line}});
-    });
-    change("/api/changes/clear", [studio, params](const httplib::Request& req, httplib::Response& res) {
-        std::string error;
-        if (!NoParams(params(req), &error)) return Text(res, 400, error);
-        if (!studio->ClearChanges(&error)) return Text(res, 503, error);
-        Json(res, {{"ok", true}});
-    });
-    change("/api/settings", [studio, params](const httplib::Request& req, httplib::Response& res) {
-        SettingChange c;
-        std::string error;
-        if (!NoParams(params(req), &error) || !ParseSettingChange(req.body, &c, &error)) return Text(res, 400, error);
-        if (!studio->ChangeSetting(c, &error)) return Text(res, 400, error);
-        Json(res, {{"ok", true}});
-    });
-    change("/api/settings/discard", [studio, params](const httplib::Request& req, httplib::Response& res) {
-        std::string error;
-        if (!NoParams(params(req), &error)) return Text(res, 400, error);
-        studio->DiscardSettings();
-        Json(res, {{"ok", true}});
-    });
-    change("/api/settings/save", [studio, params](const httplib::Request& req, httplib::Response& res) {
-        std::string error;
-        if (!NoParams(params(req), &error)) return Text(res, 400, error);
-        if (!studio->SaveSettings(&error)) return Text(res, 500, error);
-        Json(res, {{"ok", true}, {"path", studio->State()["files"]["settings"]}});
-    });
-    change("/api/scenario/save", [studio, params](const httplib::Request& req, httplib::Response& res) {
-        std::string error, path;
-        if (!NoParams(params(req), &error)) return Text(res, 400, error);
-        if (!studio->SaveScenario(&path, &error)) return Text(res, 500, error);
-        Json(res, {{"ok", true}, {"path", path}});
-    });
-    change("/api/restart", [studio, params](const httplib::Request& req, httplib::Response& res) {
-        std::string error;
-        if (!NoParams(params(req), &error)) return Text(res, 400, error);
-        studio->Restart("asked for on the page");
-        Json(res, {{"ok", true}});
-    });
+void AddChange(Studio* studio, const httplib::Request& req, httplib::Response& res) {
+    Change c;
+    std::string error;
+    if (!ParseChange(req.body, studio->frames(), &c, &error)) return Text(res, 400, error);
+    if (!studio->AddChange(c, &error)) return Text(res, error.compare(0, 6, "frame:") == 0 ? 400 : 503, error);
+    Json(res, {{"ok", true}, {"line", c.line}});
+}
 
+void ClearChanges(Studio* studio, const httplib::Request&, httplib::Response& res) {
+    std::string error;
+    if (!studio->ClearChanges(&error)) return Text(res, 503, error);
+    Json(res, {{"ok", true}});
+}
+
+void ChangeSetting(Studio* studio, const httplib::Request& req, httplib::Response& res) {
+    SettingChange c;
+    std::string error;
+    if (!ParseSettingChange(req.body, &c, &error) || !studio->ReadsSetting(c, &error)) return Text(res, 400, error);
+    if (!studio->ChangeSetting(c, &error)) return Text(res, 500, error);
+    Json(res, {{"ok", true}});
+}
+
+void DiscardSettings(Studio* studio, const httplib::Request&, httplib::Response& res) {
+    std::string error;
+    if (!studio->DiscardSettings(&error)) return Text(res, 500, error);
+    Json(res, {{"ok", true}});
+}
+
+void SaveSettings(Studio* studio, const httplib::Request&, httplib::Response& res) {
+    std::string error;
+    if (!studio->SaveSettings(&error)) return Text(res, 500, error);
+    Json(res, {{"ok", true}, {"path", studio->State()["files"]["settings"]}});
+}
+
+void SaveScenario(Studio* studio, const httplib::Request&, httplib::Response& res) {
+    std::string error, path;
+    if (!studio->SaveScenario(&path, &error)) return Text(res, 500, error);
+    Json(res, {{"ok", true}, {"path", path}});
+}
+
+void Restart(Studio* studio, const httplib::Request&, httplib::Response& res) {
+    std::string error;
+    if (!studio->Restart("asked for on the page", &error)) return Text(res, 500, error);
+    Json(res, {{"ok", true}});
+}
+
+// The changes take no parameters; their bodies are theirs to read.
+void ServeChanges(httplib::Server* server, Studio* studio) {
+    using Handler = void (*)(Studio*, const httplib::Request&, httplib::Response&);
+    static const std::pair<const char*, Handler> changes[] = {{"/api/change", AddChange},
+                                                              {"/api/changes/clear", ClearChanges},
+                                                              {"/api/settings", ChangeSetting},
+                                                              {"/api/settings/discard", DiscardSettings},
+                                                              {"/api/settings/save", SaveSettings},
+                                                              {"/api/scenario/save", SaveScenario},
+                                                              {"/api/restart", Restart}};
+    for (const auto& c : changes) {
+        Handler handle = c.second;
+        server->Post(c.first, [studio, handle](const httplib::Request& req, httplib::Response& res) {
+            std::string error;
+            if (!NoParams(QueryOf(req), &error)) return Text(res, 400, error);
+            handle(studio, req, res);
+        });
+    }
+}
+
+void ServeErrors(httplib::Server* server) {
     server->set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (res.status == 404 && res.body.empty()) Text(res, 404, "no such page");
         if (res.status == 413) Text(res, 413, "the body is over 1 MiB");
     });
+}
+
+}  // namespace
+
+void AddRoutes(httplib::Server* server, Studio* studio, const std::string& page, int port) {
+    GuardRequests(server, studio->options().host, port);
+    ServePage(server, page);
+    ServeViews(server, studio);
+    ServeChanges(server, studio);
+    ServeErrors(server);
 }
 
 }  // namespace studio

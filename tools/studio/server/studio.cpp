@@ -4,21 +4,16 @@
 #include "studio.h"
 
 #include <errno.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 
-#include "child_process.h"
 #include "file_io.h"
+#include "subprocess.h"
 
 namespace studio {
 
@@ -34,70 +29,17 @@ std::string Replace(std::string text, const std::string& from, const std::string
     return text;
 }
 
-// Runs a command and gives its stdout, within `timeoutMs`; false when it does not end well.
-bool Capture(const std::vector<std::string>& command, int timeoutMs, std::string* out, std::string* error) {
-    int pipeOut[2];
-    if (pipe2(pipeOut, O_CLOEXEC) != 0) {
-        *error = "cannot start the check";
-        return false;
-    }
-    pid_t pid = StartGroup(command, -1, pipeOut[1], -1, error);
-    close(pipeOut[1]);
-    if (pid < 0) {
-        close(pipeOut[0]);
-        return false;
-    }
-    out->clear();
-    timespec start;
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    bool timedOut = false;
-    for (;;) {
-        timespec now;
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        long left = timeoutMs - ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000);
-        if (left <= 0) {
-            timedOut = true;
-            break;
-        }
-        pollfd p = {pipeOut[0], POLLIN, 0};
-        int n = poll(&p, 1, (int)left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) continue;
-        char buf[65536];
-        ssize_t got = read(pipeOut[0], buf, sizeof buf);
-        if (got <= 0) break;
-        out->append(buf, (size_t)got);
-    }
-    close(pipeOut[0]);
-    if (timedOut) kill(-pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (timedOut) {
-        *error = "the check gave no answer within " + std::to_string(timeoutMs / 1000) + " s";
-        return false;
-    }
-    if (WIFSIGNALED(status)) {
-        *error = std::string("the check was killed by SIG") + sigabbrev_np(WTERMSIG(status));
-        return false;
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        *error = "the check ended with status " + std::to_string(WEXITSTATUS(status));
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 Studio::~Studio() { Stop(); }
 
 std::vector<std::string> Studio::WorkerArgs(const std::string& mode) const {
-    std::vector<std::string> args = {mode, "--files", options_.files, "--settings", copyDir_};
-    if (!options_.dome.empty()) args.insert(args.end(), {"--dome", options_.dome});
+    std::vector<std::string> args = {mode, "--files", options_.play.module.files, "--settings", copyDir_};
+    if (!options_.play.module.dome.empty()) args.insert(args.end(), {"--dome", options_.play.module.dome});
     if (mode == "--serve") {
-        args.insert(args.end(), {"--scenario", options_.scenario});
-        if (options_.calendarTime >= 0)
-            args.insert(args.end(), {"--calendar-time", std::to_string(options_.calendarTime)});
+        args.insert(args.end(), {"--scenario", options_.play.scenario});
+        if (options_.play.calendarTime >= 0)
+            args.insert(args.end(), {"--calendar-time", std::to_string(options_.play.calendarTime)});
     }
     return args;
 }
@@ -111,7 +53,7 @@ bool Studio::Start(const StudioOptions& options, std::string* error) {
         return false;
     }
     copyDir_ = pattern;
-    settings_.Use(options_.settings, copyDir_);
+    settings_.Use(options_.play.module.settings, copyDir_);
     if (!settings_.WriteCopy(error)) return false;
     WorkerSetup setup;
     setup.command = options_.worker;
@@ -133,9 +75,9 @@ bool Studio::Start(const StudioOptions& options, std::string* error) {
         checkWanted_ = true;
     }
     checkWake_.notify_all();
-    std::vector<std::string> files = {options_.settings + "/Celestrova.SA", options_.scenario};
-    if (!options_.dome.empty()) files.push_back(options_.dome);
-    const std::string sky = options_.files + "/texdb/celestrova";
+    std::vector<std::string> files = {options_.play.module.settings + "/Celestrova.SA", options_.play.scenario};
+    if (!options_.play.module.dome.empty()) files.push_back(options_.play.module.dome);
+    const std::string sky = options_.play.module.files + "/texdb/celestrova";
     watch_.Start({sky}, files, kQuietMs, [this] { Restart("files changed"); });
     return true;
 }
@@ -177,12 +119,21 @@ bool Studio::WaitForChange(long seen, int timeoutMs, long* now) {
     return !stopping_;
 }
 
-void Studio::Restart(const std::string& why) {
-    std::string error;
+bool Studio::Restart(const std::string& why, std::string* error) {
+    std::string copyError;
     {
         std::lock_guard<std::mutex> lock(settingsMutex_);
         settings_.Reload();
-        settings_.WriteCopy(&error);
+        // The module reads the copy at its start: one it could not be given is never played.
+        copyError_.clear();
+        if (!settings_.WriteCopy(&copyError)) copyError_ = "the module was not restarted: " + copyError;
+        copyError = copyError_;
+    }
+    if (!copyError.empty()) {
+        fprintf(stderr, "celestrova-studio: %s (%s)\n", copyError.c_str(), why.c_str());
+        if (error) *error = copyError;
+        Changed();
+        return false;
     }
     WorkerSetup setup;
     setup.command = options_.worker;
@@ -196,6 +147,7 @@ void Studio::Restart(const std::string& why) {
     }
     checkWake_.notify_all();
     Changed();
+    return true;
 }
 
 void Studio::RunChecks() {
@@ -213,7 +165,7 @@ void Studio::RunChecks() {
         command.insert(command.end(), args.begin(), args.end());
         std::string out, error;
         nlohmann::json result;
-        if (Capture(command, kCheckTimeoutMs, &out, &error)) {
+        if (Capture(command, "the check", kCheckTimeoutMs, &out, &error)) {
             // The check read the settings copy; its findings name the user's file.
             result = nlohmann::json::parse(Replace(out, copyDir_ + "/Celestrova.SA", settings_.path()), nullptr, false);
             if (!result.is_object()) result = {{"error", "the check's report does not read"}};
@@ -243,16 +195,14 @@ bool Studio::SendChanges(std::string* error) {
         std::lock_guard<std::mutex> lock(mutex_);
         lines = ChangeLines();
     }
-    const nlohmann::json request = {{"op", "edits"}, {"edits", lines}};
+    protocol::EditsRequest edits;
+    edits.edits = lines;
+    const nlohmann::json request = protocol::Encode(edits);
     WorkerAnswer answer;
     if (worker_.Ask(request, &answer, error) != WorkerClient::kOk) return false;
     // Every worker started from now on, after a restart or a crash, takes them first.
     worker_.SetFirstRequest(request);
-    if (answer.header.contains("error")) {
-        *error = answer.header.value("error", "");
-        return false;
-    }
-    return true;
+    return !protocol::IsError(answer.header, error);
 }
 
 bool Studio::AddChange(const Change& change, std::string* error) {
@@ -290,29 +240,28 @@ bool Studio::ClearChanges(std::string* error) {
     return ok;
 }
 
+bool Studio::ReadsSetting(const SettingChange& change, std::string* error) {
+    for (const auto& k : worker_.hello().settings) {
+        if (k.value("section", "") == change.section && k.value("key", "") == change.key) return true;
+    }
+    *error = "key: [" + change.section + "] " + change.key + " is not a setting the module reads";
+    return false;
+}
+
 bool Studio::ChangeSetting(const SettingChange& change, std::string* error) {
-    bool known = false;
-    for (const auto& k : worker_.hello().value("settings", nlohmann::json::array())) {
-        known = known || (k.value("section", "") == change.section && k.value("key", "") == change.key);
-    }
-    if (!known) {
-        *error = "key: [" + change.section + "] " + change.key + " is not a setting the module reads";
-        return false;
-    }
     {
         std::lock_guard<std::mutex> lock(settingsMutex_);
         settings_.Change(change.section, change.key, change.value);
     }
-    Restart("a setting changed");
-    return true;
+    return Restart("a setting changed", error);
 }
 
-void Studio::DiscardSettings() {
+bool Studio::DiscardSettings(std::string* error) {
     {
         std::lock_guard<std::mutex> lock(settingsMutex_);
         settings_.Discard();
     }
-    Restart("the settings' changes discarded");
+    return Restart("the settings' changes discarded", error);
 }
 
 bool Studio::SaveSettings(std::string* error) {
@@ -320,14 +269,16 @@ bool Studio::SaveSettings(std::string* error) {
         std::lock_guard<std::mutex> lock(settingsMutex_);
         if (!settings_.Save(error)) return false;
     }
-    Restart("the settings saved");
-    return true;
+    return Restart("the settings saved", error);
 }
 
 bool Studio::SaveScenario(std::string* path, std::string* error) {
     WorkerAnswer answer;
-    if (worker_.Ask({{"op", "scenario"}}, &answer, error) != WorkerClient::kOk) return false;
-    std::string text = answer.header.value("text", "");
+    protocol::ScenarioAnswer scenario;
+    if (worker_.Ask(protocol::Encode(protocol::ScenarioRequest()), &answer, error) != WorkerClient::kOk ||
+        protocol::IsError(answer.header, error) || !protocol::Decode(answer.header, &scenario, error))
+        return false;
+    const std::string& text = scenario.text;
     *path = options_.scenarioOut;
     // Its folder, made as needed.
     for (size_t i = 1; i < path->size(); i++) {
@@ -345,14 +296,17 @@ bool Studio::SaveScenario(std::string* path, std::string* error) {
     return true;
 }
 
-long Studio::frames() { return worker_.hello().value("frames", 1L); }
+long Studio::frames() {
+    protocol::Hello hello = worker_.hello();
+    return hello.frames > 0 ? hello.frames : 1;
+}
 
 nlohmann::json Studio::State() {
-    nlohmann::json hello = worker_.hello();
+    const protocol::Hello hello = worker_.hello();
     nlohmann::json settings = nlohmann::json::array();
     std::lock_guard<std::mutex> settingsLock(settingsMutex_);
     nlohmann::json changed = settings_.Changes();
-    for (const auto& k : hello.value("settings", nlohmann::json::array())) {
+    for (const auto& k : hello.settings) {
         nlohmann::json s = k;
         std::string section = k.value("section", ""), key = k.value("key", "");
         s["file"] = settings_.FileValue(section, key);
@@ -368,26 +322,26 @@ nlohmann::json Studio::State() {
     check["running"] = checkRunning_;
     return {{"sequence", sequence_},
             {"files",
-             {{"files", options_.files},
-              {"sky", options_.files + "/texdb/celestrova"},
+             {{"files", options_.play.module.files},
+              {"sky", options_.play.module.files + "/texdb/celestrova"},
               {"settings", settings_.path()},
-              {"scenario", options_.scenario},
-              {"dome", options_.dome.empty() ? options_.files + "/texdb/celestrova/skybox.dff" : options_.dome},
+              {"scenario", options_.play.scenario},
+              {"dome", options_.play.module.dome.empty() ? options_.play.module.files + "/texdb/celestrova/skybox.dff"
+                                                         : options_.play.module.dome},
               {"scenarioOut", options_.scenarioOut}}},
-            {"run",
-             {{"frames", hello.value("frames", 0L)},
-              {"fps", hello.value("fps", 30)},
-              {"clock", hello.value("clock", nlohmann::json::array())}}},
-            {"columns", hello.value("columns", nlohmann::json::array())},
+            {"run", {{"frames", hello.frames}, {"fps", hello.fps}, {"clock", hello.clock}}},
+            {"columns", hello.columns},
             {"settings", settings},
             {"settingsChanged", settings_.changed()},
-            {"slots", hello.value("slots", nlohmann::json::array())},
-            {"dome", hello.value("dome", false)},
+            {"settingsError", copyError_},
+            {"slots", hello.slots},
+            {"dome", hello.dome},
             {"check", check},
             {"changes", changes},
             {"worker", worker_.Status()},
             {"watch", watch_.how()},
-            {"restart", lastRestart_}};
+            {"restart", lastRestart_},
+            {"limits", PageLimits()}};
 }
 
 }  // namespace studio

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "file_watch.h"
+#include "play_options.h"
 #include "request.h"
 #include "settings_file.h"
 #include "worker_client.h"
@@ -19,9 +20,8 @@
 namespace studio {
 
 struct StudioOptions {
-    std::string files, settings, scenario, dome;  // as celestrova-sim takes them
-    std::string scenarioOut;                      // where a saved scenario goes
-    int64_t calendarTime = -1;
+    sim::PlayOptions play;    // as celestrova-sim takes them
+    std::string scenarioOut;  // where a saved scenario goes
     std::string host = "127.0.0.1";
     int port = 0;
     int timeoutMs = 10000;
@@ -42,7 +42,10 @@ public:
     const StudioOptions& options() const { return options_; }
 
     // Starts a new worker on the files as they are now (with the page's changes), and the check.
-    void Restart(const std::string& why);
+    // False when the settings copy cannot be written: the module is then not restarted, as it
+    // would read a stale copy; the reason is in *error, and shown on the page beside the settings
+    // until a restart succeeds.
+    bool Restart(const std::string& why, std::string* error = nullptr);
 
     // What the page shows beside the picture.
     nlohmann::json State();
@@ -52,9 +55,12 @@ public:
     // The page's changes to the scenario; one per frame and kind, the last given kept.
     bool AddChange(const Change& change, std::string* error);
     bool ClearChanges(std::string* error);
-    // A settings key the module reads; false (with a reason) for one it does not.
+    // Whether the module reads the key of a change; false with the reason when it does not.
+    bool ReadsSetting(const SettingChange& change, std::string* error);
+    // The module restarted with the change, without the changes, or on the file saved with them;
+    // false with one line in *error when the file cannot be saved or the module not restarted.
     bool ChangeSetting(const SettingChange& change, std::string* error);
-    void DiscardSettings();
+    bool DiscardSettings(std::string* error);
     bool SaveSettings(std::string* error);
     // The scenario with the page's changes, written where options().scenarioOut says.
     bool SaveScenario(std::string* path, std::string* error);
@@ -75,6 +81,7 @@ private:
     std::string copyDir_;
     std::mutex settingsMutex_;  // the settings file and its copy
     SettingsFile settings_;
+    std::string copyError_;  // why the last copy could not be written; "" when it was
     WorkerClient worker_;
     FileWatch watch_;
 

@@ -13,8 +13,9 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "child_process.h"
 #include "message.h"
+#include "operations.h"
+#include "subprocess.h"
 
 namespace studio {
 
@@ -24,8 +25,8 @@ const int kMaxWaiting = 8;  // requests waiting for the worker before more are t
 const size_t kKeptLines = 12;
 const size_t kKeptFailures = 8;
 const int kHelloTimeoutMs = 60000;  // loading the module, under an emulator too
-// The largest raw picture: 1920x1080 RGBA. The pages are only taken as pictures are written.
-const size_t kPictureBytes = (size_t)1920 * 1080 * 4;
+// The largest raw picture the worker is asked for; the pages are only taken as pictures are written.
+const size_t kPictureBytes = protocol::kLargestPicture;
 
 double Now() {
     timespec ts;
@@ -43,21 +44,15 @@ bool Readable(int fd, int ms) {
     }
 }
 
+// The request a failure happened on, as the page shows it: "picture frame=200 width=64 height=36 format=\"png\"".
 std::string Summary(const nlohmann::json& request) {
-    std::string op = request.value("op", "?");
-    std::string text = op;
-    for (const char* k : {"frame", "at", "width", "height", "format"}) {
+    std::string op = protocol::OpOf(request);
+    std::string text = op.empty() ? "?" : op;
+    for (const char* k :
+         {protocol::kFrame.name, protocol::kAt.name, protocol::kWidth.name, protocol::kHeight.name, "format"}) {
         if (request.contains(k)) text += std::string(" ") + k + "=" + request[k].dump();
     }
     return text;
-}
-
-// What a worker's last word says of how the module ended one of its processes; "" for another word.
-std::string CrashText(const nlohmann::json& h) {
-    if (!h.is_object() || h.value("op", "") != "crash") return "";
-    std::string how = h["signal"].is_string() ? "was killed by " + h["signal"].get<std::string>()
-                                              : "ended with status " + h["status"].dump();
-    return how + " in the module (its " + h.value("role", "") + " process, " + h.value("what", "") + ")";
 }
 
 }  // namespace
@@ -122,13 +117,13 @@ void WorkerClient::Watch() {
         kill(-pid_, SIGKILL);
         endedStatus_ = status;
         Message m;
-        std::string crash;
-        if (out_ >= 0 && Readable(out_, 0) && ReadMessage(out_, &m))
-            crash = CrashText(nlohmann::json::parse(m.header, nullptr, false));
+        protocol::Crash crash;
+        const bool said = out_ >= 0 && Readable(out_, 0) && ReadMessage(out_, &m) &&
+                          protocol::IsCrash(protocol::ParseHeader(m.header), &crash);
         Failed("", "");
-        if (!crash.empty()) {
+        if (said) {
             std::lock_guard<std::mutex> state(stateMutex_);
-            failures_.front().what = crash;
+            failures_.front().what = protocol::Describe(crash);
         }
         StartLocked();
         if (onFailure_) onFailure_();
@@ -175,7 +170,11 @@ bool WorkerClient::StartLocked() {
         Failed("", "its start");
         return false;
     }
-    nlohmann::json hello = nlohmann::json::parse(m.header, nullptr, false);
+    protocol::Hello hello;
+    if (!protocol::Decode(protocol::ParseHeader(m.header), &hello, &why)) {
+        Failed("gave a hello that does not read (" + why + ")", "its start");
+        return false;
+    }
     nlohmann::json first;
     {
         std::lock_guard<std::mutex> state(stateMutex_);
@@ -213,12 +212,6 @@ void WorkerClient::StopLocked() {
     up_ = false;
 }
 
-std::string WorkerClient::Describe(int status) const {
-    if (WIFSIGNALED(status)) return std::string("was killed by SIG") + sigabbrev_np(WTERMSIG(status));
-    if (WIFEXITED(status)) return "ended with status " + std::to_string(WEXITSTATUS(status));
-    return "ended";
-}
-
 // Called with mutex_ held, the worker's pipes broken or its answer late: ends it and keeps what
 // happened ("was killed by SIGSEGV", "gave no answer within 10 s"). `what` empty: the worker
 // ended by itself, its status says how.
@@ -226,7 +219,7 @@ void WorkerClient::Failed(const std::string& what, const std::string& request) {
     std::string how = what;
     if (endedStatus_ >= 0) {
         // Reaped already by the watch.
-        how = Describe(endedStatus_);
+        how = EndedHow(endedStatus_);
         endedStatus_ = -1;
     } else if (pid_ > 0) {
         int status = 0;
@@ -237,7 +230,7 @@ void WorkerClient::Failed(const std::string& what, const std::string& request) {
                 kill(-pid_, SIGKILL);
                 waitpid(pid_, &status, 0);
             }
-            how = Describe(status);
+            how = EndedHow(status);
         } else {
             kill(-pid_, SIGKILL);
             waitpid(pid_, &status, 0);
@@ -303,7 +296,9 @@ WorkerClient::Outcome WorkerClient::Ask(const nlohmann::json& request, WorkerAns
     }
     const std::string summary = Summary(request);
     std::unique_lock<std::mutex> picture;
-    if (pictureMap_ && request.value("format", "") == "rgba") picture = std::unique_lock<std::mutex>(pictureMutex_);
+    if (pictureMap_ && protocol::OpOf(request) == protocol::PictureRequest::kOp &&
+        request.value("format", "") == "rgba")
+        picture = std::unique_lock<std::mutex>(pictureMutex_);
     Message m;
     if (!WriteMessage(in_, request.dump())) {
         Failed("", summary);
@@ -314,19 +309,19 @@ WorkerClient::Outcome WorkerClient::Ask(const nlohmann::json& request, WorkerAns
     } else if (!ReadMessage(out_, &m)) {
         Failed("", summary);
     } else {
-        nlohmann::json h = nlohmann::json::parse(m.header, nullptr, false);
-        if (h.value("op", "") == "crash") {
+        nlohmann::json h = protocol::ParseHeader(m.header);
+        protocol::Crash crash;
+        if (protocol::IsCrash(h, &crash)) {
             // A game process of the worker ended; the worker said how and ends too.
-            std::string how = h["signal"].is_string() ? "was killed by " + h["signal"].get<std::string>()
-                                                      : "ended with status " + h["status"].dump();
             Failed("", summary);
             std::lock_guard<std::mutex> state(stateMutex_);
-            failures_.front().what =
-                how + " in the module (its " + h.value("role", "") + " process, " + h.value("what", "") + ")";
+            failures_.front().what = protocol::Describe(crash);
         } else {
             out->header = h;
             out->payload = std::move(m.payload);
-            const size_t shared = h.value("shared", (size_t)0);
+            const size_t shared = h.is_object() && h.contains("shared") && h["shared"].is_number_unsigned()
+                                      ? h["shared"].get<size_t>()
+                                      : 0;
             if (picture.owns_lock() && shared > 0 && shared <= kPictureBytes) {
                 out->picture = pictureMap_;
                 out->pictureSize = shared;
@@ -346,7 +341,7 @@ WorkerClient::Outcome WorkerClient::Ask(const nlohmann::json& request, WorkerAns
     return kBroken;
 }
 
-nlohmann::json WorkerClient::hello() const {
+protocol::Hello WorkerClient::hello() const {
     std::lock_guard<std::mutex> state(stateMutex_);
     return hello_;
 }

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "operations.h"
+
 namespace studio {
 
 struct WorkerSetup {
@@ -65,7 +67,8 @@ public:
     // A request every new worker is given first, after its hello (the page's changes).
     void SetFirstRequest(const nlohmann::json& request);
 
-    nlohmann::json hello() const;
+    // The running worker's hello; an empty one (no frames) while there is none.
+    protocol::Hello hello() const;
     // "running" with its pid, or "down"; every failure seen, the last first.
     nlohmann::json Status() const;
     pid_t pid() const;
@@ -78,7 +81,6 @@ private:
     void Failed(const std::string& what, const std::string& request);
     void ReadStderr(int fd);
     void Watch();
-    std::string Describe(int status) const;
     void SharePictures();
 
     WorkerSetup setup_;
@@ -90,7 +92,7 @@ private:
     int pictureFd_ = -1;
     uint8_t* pictureMap_ = nullptr;
     std::mutex pictureMutex_;  // held from a raw picture's request until its answer is done with
-    nlohmann::json hello_;
+    protocol::Hello hello_;
     std::deque<WorkerFailure> failures_;
     std::deque<std::string> lines_;  // the worker's last lines on stderr
     std::thread stderrThread_;

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "daymodel.h"
+#include "frame_draws.h"
 #include "playback.h"
-#include "session.h"
 
 namespace studio {
 

@@ -4,8 +4,8 @@
 #include <math.h>
 
 #include "daymodel.h"
+#include "module_globals.h"
 #include "playback.h"
-#include "session.h"
 #include "standin/gtasa.h"
 #include "standin/qrv.h"
 

@@ -7,7 +7,11 @@
 #include <sys/stat.h>
 
 #include "calendar.h"
+#include "camera.h"
 #include "files.h"
+#include "module_globals.h"
+#include "module_loader.h"
+#include "sky_folder.h"
 #include "standin/gtasa.h"
 #include "standin/qrv.h"
 
@@ -57,7 +61,7 @@ DayValues Day(const GameState& s) {
     return ComputeDay(in);
 }
 
-bool GameSession::Start(const SessionOptions& o, std::string* error) {
+bool GameSession::Start(const ModuleFiles& o, std::string* error) {
     // The module reads its settings from a copy, so that keys it adds do not change the user's file.
     if (!scratch_.Create(error)) return false;
     std::string settings = JoinPath(scratch_.path(), "settings");

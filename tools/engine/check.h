@@ -1,5 +1,4 @@
-// celestrova-sim --check: what the module will make of a texture manifest, a settings file and a
-// dome model.
+// The check: what the module will make of a texture manifest, a settings file and a dome model.
 //
 // The module itself is the judge: it reads the manifest and the settings in the stand-in game
 // while the checker watches which names it looks up, which slots it fills and which values it
@@ -9,13 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace sim {
+#include "module_files.h"
 
-struct CheckOptions {
-    std::string files;     // files folder holding texdb/celestrova/
-    std::string settings;  // settings folder holding Celestrova.SA
-    std::string dome;      // a model file judged instead of the files folder's skybox.dff
-};
+namespace sim {
 
 struct CheckFinding {
     std::string file;
@@ -31,11 +26,8 @@ struct CheckResult {
     std::string manifest, settings, dome;  // the files judged
 };
 
-// Has the module judge the files; false with one line in *error when it cannot.
-bool CheckFiles(const CheckOptions& options, CheckResult* out, std::string* error);
-
-// Prints one line per finding ("FILE:LINE: error: ..." or "...: note: ...") and a summary on
-// stdout; 0 when there is no error, 1 otherwise.
-int RunCheck(const CheckOptions& options);
+// Has the module judge the files (the dome: `files.dome`, else the files folder's skybox.dff);
+// false with one line in *error when it cannot.
+bool CheckFiles(const ModuleFiles& files, CheckResult* out, std::string* error);
 
 }  // namespace sim

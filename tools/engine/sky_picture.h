@@ -5,14 +5,15 @@
 #include <string>
 
 #include "daymodel.h"
+#include "frame_draws.h"
 #include "playback.h"
+#include "preview_picture.h"
 #include "raster.h"
-#include "session.h"
 
 namespace sim {
 
-// The previews' view: from the camera towards the horizon along +Y, turned up by 20 degrees, with
-// a vertical field of view of 70 degrees.
+// The previews' view: from the camera towards the horizon along +Y, turned up and as wide as
+// preview_picture.h says.
 View PreviewView();
 
 // The sky of one frame in `view`: the day's gradient behind, then every draw in its order.

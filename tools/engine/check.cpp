@@ -24,7 +24,10 @@
 #include "check_dome.h"
 #include "daymodel.h"
 #include "files.h"
-#include "session.h"
+#include "module_globals.h"
+#include "module_loader.h"
+#include "scratch_dir.h"
+#include "sky_folder.h"
 #include "standin/gtasa.h"
 #include "standin/qrv.h"
 
@@ -420,7 +423,7 @@ void CheckSettings(const std::string& shown, const std::string& text, bool exist
 
 }  // namespace
 
-bool CheckFiles(const CheckOptions& o, CheckResult* out, std::string* error) {
+bool CheckFiles(const ModuleFiles& o, CheckResult* out, std::string* error) {
     const std::string sky = SkyFolder(o.files);
     const std::string manifestPath = JoinPath(sky, kManifest);
     const std::string settingsPath = JoinPath(o.settings, kSettingsFile);
@@ -480,25 +483,6 @@ bool CheckFiles(const CheckOptions& o, CheckResult* out, std::string* error) {
     out->settings = settingsPath;
     out->dome = dome;
     return true;
-}
-
-int RunCheck(const CheckOptions& o) {
-    CheckResult r;
-    std::string error;
-    if (!CheckFiles(o, &r, &error)) {
-        fprintf(stderr, "celestrova-sim: %s\n", error.c_str());
-        return 2;
-    }
-    for (const CheckFinding& f : r.findings) {
-        std::string where = f.line ? f.file + ":" + std::to_string(f.line) : f.file;
-        printf("%s: %s: %s\n", where.c_str(), f.error ? "error" : "note", f.text.c_str());
-    }
-    if (r.errors == 0)
-        printf("celestrova-sim: no problems in %s, %s and %s\n", r.manifest.c_str(), r.settings.c_str(),
-               r.dome.c_str());
-    else
-        printf("celestrova-sim: %d problem%s\n", r.errors, r.errors == 1 ? "" : "s");
-    return r.errors == 0 ? 0 : 1;
 }
 
 }  // namespace sim

@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include "frame_matrix.h"
 #include "scenario.h"
 
 namespace sim {

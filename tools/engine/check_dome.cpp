@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <array>
 
-#include "session.h"
+#include "module_globals.h"
 #include "standin/gtasa.h"
 
 namespace sim {

@@ -10,19 +10,14 @@
 
 #include "files.h"
 
-#if !defined(CELESTROVA_SIM_INSTALLED_DATA) || !defined(CELESTROVA_SIM_INSTALLED_MODULE) || \
-    !defined(CELESTROVA_SIM_BUILD_DIR) || !defined(CELESTROVA_SIM_BUILD_DATA) ||            \
-    !defined(CELESTROVA_SIM_BUILD_MODULE) || !defined(CELESTROVA_SIM_BUILD_CHART) ||        \
-    !defined(CELESTROVA_SIM_BUILD_TIMELAPSE)
-#error "the simulator's installed and build layouts must be given"
+#if !defined(CELESTROVA_INSTALLED_DATA) || !defined(CELESTROVA_INSTALLED_MODULE) || !defined(CELESTROVA_BUILD_DATA) || \
+    !defined(CELESTROVA_BUILD_MODULE)
+#error "the engine's installed and build layouts must be given"
 #endif
 
 namespace sim {
 
 namespace {
-
-const char* const kChartName = "celestrova-sim-chart";
-const char* const kTimelapseName = "celestrova-sim-timelapse";
 
 // The real path of a file or folder that exists, else the absolute path with its ".." taken off
 // by name, so that messages name the place looked at plainly.
@@ -48,8 +43,7 @@ std::string Resolved(const std::string& path) {
     return out.empty() ? "/" : out;
 }
 
-}  // namespace
-
+// The folder of the running executable.
 std::string ExecutableFolder() {
     char self[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -60,21 +54,23 @@ std::string ExecutableFolder() {
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-Locations FindLocations() {
-    const std::string bin = ExecutableFolder();
-    Locations installed;
-    installed.data = Resolved(JoinPath(bin, CELESTROVA_SIM_INSTALLED_DATA));
-    installed.module = Resolved(JoinPath(bin, CELESTROVA_SIM_INSTALLED_MODULE));
-    installed.chart = JoinPath(bin, kChartName);
-    installed.timelapse = JoinPath(bin, kTimelapseName);
-    installed.installed = true;
-    if (IsDirectory(installed.data) || bin != Resolved(CELESTROVA_SIM_BUILD_DIR)) return installed;
-    Locations build;
-    build.data = CELESTROVA_SIM_BUILD_DATA;
-    build.module = CELESTROVA_SIM_BUILD_MODULE;
-    build.chart = CELESTROVA_SIM_BUILD_CHART;
-    build.timelapse = CELESTROVA_SIM_BUILD_TIMELAPSE;
-    return build;
+}  // namespace
+
+std::string Locations::Part(const std::string& installedPath, const std::string& buildPath) const {
+    return installed ? JoinPath(folder, installedPath) : buildPath;
+}
+
+Locations FindLocations(const std::string& buildFolder) {
+    Locations where;
+    where.folder = ExecutableFolder();
+    where.data = Resolved(JoinPath(where.folder, CELESTROVA_INSTALLED_DATA));
+    where.module = Resolved(JoinPath(where.folder, CELESTROVA_INSTALLED_MODULE));
+    where.installed = true;
+    if (IsDirectory(where.data) || where.folder != Resolved(buildFolder)) return where;
+    where.data = CELESTROVA_BUILD_DATA;
+    where.module = CELESTROVA_BUILD_MODULE;
+    where.installed = false;
+    return where;
 }
 
 }  // namespace sim

@@ -6,6 +6,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "atomic_mesh.h"
+#include "camera.h"
 #include "scenario.h"
 #include "standin/gtasa.h"
 
@@ -33,8 +35,8 @@ const char* RegionName(int region) {
 View PreviewView() {
     View v;
     for (int k = 0; k < 3; k++) v.position[k] = kCameraPosition[k];
-    v.pitchDegrees = 20.0f;
-    v.fovYDegrees = 70.0f;
+    v.pitchDegrees = kPreviewPitchDegrees;
+    v.fovYDegrees = kPreviewFovDegrees;
     v.nearDistance = 0.5f;
     return v;
 }

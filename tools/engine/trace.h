@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "daymodel.h"
+#include "frame_draws.h"
 #include "playback.h"
-#include "session.h"
 
 namespace sim {
 

@@ -6,16 +6,12 @@
 #include <string>
 
 #include "daymodel.h"
+#include "frame_draws.h"
+#include "module_files.h"
 #include "playback.h"
-#include "session.h"
+#include "scratch_dir.h"
 
 namespace sim {
-
-struct SessionOptions {
-    std::string files;     // the game's files folder
-    std::string settings;  // the settings folder (read; the module's writes go to a copy)
-    std::string dome;      // a model file to use as the dome instead of the files folder's
-};
 
 // What one frame gave.
 struct FrameResult {
@@ -34,7 +30,7 @@ public:
 
     // Lays out the module's folders (a copy of the settings file; the sky folder with `dome` in
     // place of its model when given) and loads the module; false with one line in *error.
-    bool Start(const SessionOptions& options, std::string* error);
+    bool Start(const ModuleFiles& files, std::string* error);
     // Settings keys the module wrote at its start because the file missed them.
     int settingsAdded() const { return added_; }
     // Whether the module took a dome from its model file.

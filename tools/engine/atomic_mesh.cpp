@@ -1,0 +1,27 @@
+#include "atomic_mesh.h"
+
+#include <map>
+#include <mutex>
+
+#include "standin/gtasa.h"
+
+namespace sim {
+
+bool AtomicMesh(const void* atomic, MeshData* out) {
+    static std::mutex mutex;  // the timelapse draws on a thread of its own
+    std::lock_guard<std::mutex> lock(mutex);
+    static std::map<const void*, MeshData> cache;
+    auto it = cache.find(atomic);
+    if (it != cache.end()) {
+        *out = it->second;
+        return out->vertices != nullptr;
+    }
+    MeshData m;
+    if (!atomic || !gtasa_atomic_mesh(atomic, &m.vertices, &m.vertexCount, &m.uvs, &m.triangles, &m.triangleCount))
+        m = MeshData();
+    cache[atomic] = m;
+    *out = m;
+    return m.vertices != nullptr;
+}
+
+}  // namespace sim

@@ -2,7 +2,9 @@
 // already held, so the mutants are the module unless a zero of one sign meets a limit of the other
 // (or a NaN). Each clamped step runs here on the values around its limit, zeros of both signs,
 // the smallest and largest floats, infinities and NaN, the settings too, and prints the bits it
-// leaves in the exported globals and in the brightness handed on. (It showed three such clamps
+// leaves in the exported globals and in the brightness handed on; the merged weight of two
+// weathers of one texture around 255; and the sky's colour with the sun around the heights 0 and
+// 0.2, the tint's share around 1, for sunrise and city settings of both signs. (It showed three such clamps
 // apart, at a zero of the other sign: the city factor's at 0 (129:26), the night's dark limit
 // (210:15) and the minimum brightness (212:20); the frame table's cases with -0 pin them.)
 //
@@ -12,6 +14,11 @@
 // probe: src/sky/frame.cpp:143:15 comparison: > to >=
 // probe: src/sky/frame.cpp:206:20 comparison: > to >=
 // probe: src/sky/frame.cpp:213:20 comparison: > to >=
+// probe: src/sky/frame.cpp:154:29 comparison: > to >=
+// probe: src/sky/frame.cpp:224:15 comparison: > to >=
+// probe: src/sky/frame.cpp:226:15 comparison: > to >=
+// probe: src/sky/frame.cpp:231:19 comparison: > to >=
+// probe: src/sky/frame.cpp:231:80 operand: 1.0f - h to h - 1.0f
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
@@ -138,6 +145,75 @@ int main() {
                                    sum[3], sum[4], sum[5], Bits(dayNight), Bits(city), Bits(mult), Bits(dark),
                                    Bits(least), Bits(CloudBrightness(dayNight)));
                         }
+                    }
+                }
+            }
+        }
+    }
+
+    // The merged weight of one texture: cross-fade values whose two weights come to about 255.
+    MakeSkyboxSlots();
+    for (int i = 0; i < SKYBOX_SLOT_COUNT; i++) aSkyboxes[i]->texture = nullptr;
+    SkyFrameValues frame;
+    memset(&frame, 0, sizeof frame);
+    frame.oldIndex = 1;
+    frame.newIndex = 2;
+    {
+        const float gs[] = {0.0f, -0.0f, 0.3f, 0.5f, 1.0f, -0.010002315f, 16777218.0f, 1e-45f, -1e-45f, INFINITY, NAN};
+        for (float g : gs) {
+            float around[64];
+            int n = 0;
+            Around(g, around, &n);
+            for (int k = 0; k < n; k++) {
+                ComputeWeatherWeights(&frame, around[k]);
+                printf("weights g %08x: %08x %08x %d\n", Bits(around[k]), Bits(frame.oldAlpha), Bits(frame.newAlpha),
+                       frame.sameTexture ? 1 : 0);
+            }
+        }
+    }
+
+    // The sky's colour: the sun's height around 0 and 0.2 (and its share around 1 at 0.1), the two
+    // weathers with and without sunrise, the sunrise and city settings of both signs.
+    RwV3d sun[1];
+    int32_t stored = 0;
+    m_VectorToSun = sun;
+    m_CurrentStoredValue = &stored;
+    memset(&colours, 0, sizeof colours);
+    colours.skyBottomRed = 110;
+    colours.skyBottomGreen = 140;
+    colours.skyBottomBlue = 180;
+    cloudsMultBrightness = 0.4f;
+    cloudsNightDarkLimit = 0.8f;
+    cloudsMinBrightness = 0.0f;
+    float heights[96];
+    int hn = 0;
+    const float heightEdges[] = {0.0f, 0.2f, 0.1f, -0.0f, 0.3f, 1.0f, 0.4f};
+    for (float h : heightEdges) Around(h, heights, &hn);
+    heights[hn++] = NAN;
+    heights[hn++] = INFINITY;
+    const int weathers[][2] = {{0, 0}, {8, 0}, {0, 8}, {8, 8}};
+    const float sunrises[] = {2.5f, 0.0f, -0.0f, -1.0f};
+    const float oranges[] = {1.0f, -0.0f};
+    const float nightsAndCities[][2] = {{0.0f, 0.0f}, {-0.0f, 0.0f}, {0.5f, 0.5f}, {-0.0f, -0.0f}, {0.5f, -0.0f}};
+    for (int k = 0; k < hn; k++) {
+        sun[0].z = heights[k];
+        for (const auto& w : weathers) {
+            frame.oldIndex = w[0];
+            frame.newIndex = w[1];
+            frame.oldAlpha = 63.75f;
+            frame.newAlpha = 191.25f;
+            for (float sunrise : sunrises) {
+                cloudsMultSunrise = sunrise;
+                for (float orange : oranges) {
+                    cloudsCityOrange = orange;
+                    for (const auto& nc : nightsAndCities) {
+                        inCityFactor = nc[1];
+                        ComputeSkyColour(&frame, nc[0]);
+                        printf(
+                            "colour sun %08x weathers %d %d sunrise %08x orange %08x night %08x city %08x: %08x "
+                            "%08x %08x\n",
+                            Bits(heights[k]), w[0], w[1], Bits(sunrise), Bits(orange), Bits(nc[0]), Bits(nc[1]),
+                            Bits(vecSkyColor.red), Bits(vecSkyColor.green), Bits(vecSkyColor.blue));
                     }
                 }
             }

@@ -290,7 +290,8 @@ def run(
         judge(repo, folder, results, todo, files, workers_count, cores)
     sanitized = [s for s in sites if _waits_for_sanitizers(results.get(s.id))]
     if sanitized:
-        judge_sanitized(repo, folder, results, sanitized, files, workers_count, cores)
+        # The files as they are now: the repository may have changed during a long run.
+        judge_sanitized(repo, folder, results, sanitized, repository_files(repo), workers_count, cores)
     return sites, results, time.monotonic() - started
 
 
@@ -350,7 +351,7 @@ def judge_sanitized(
 
     share_out(workers, count, work)
     for worker in workers:
-        worker.tree.sync(files)
+        worker.tree.sync()  # the repository's files as they are at the end
 
 
 def judge(
@@ -423,4 +424,4 @@ def judge(
             report(site, status, detail)
         first.tree.restore()
     for worker in workers:
-        worker.tree.sync(files)
+        worker.tree.sync()  # the repository's files as they are at the end

@@ -80,10 +80,10 @@ function requestPicture() {
         if (shownUrl) URL.revokeObjectURL(shownUrl);
         shownUrl = url;
         shownKey = key;
-        sky.dataset.frame = String(asked.frame);
-        sky.dataset.lossless = asked.lossless ? "1" : "0";
-        sky.dataset.key = key;
-        sky.dataset.url = asked.url;
+        // Pixel for pixel on the screen, as the module drew it: never scaled.
+        const ratio = window.devicePixelRatio || 1;
+        sky.style.width = `${sky.naturalWidth / ratio}px`;
+        sky.style.height = `${sky.naturalHeight / ratio}px`;
         $("sky-error").hidden = true;
         resolve();
       };
@@ -130,7 +130,7 @@ function showView() {
   box.addEventListener("pointermove", (e) => {
     if (!from) return;
     // Degrees a pixel: the field of view over the picture's height on screen.
-    const perPixel = view.fov / Math.max(1, box.clientHeight);
+    const perPixel = view.fov / Math.max(1, sky.clientHeight || box.clientHeight);
     let yaw = from.yaw - (e.clientX - from.x) * perPixel;
     yaw = ((yaw + 180) % 360 + 360) % 360 - 180;
     view.yaw = yaw;
@@ -329,8 +329,6 @@ function showSettings() {
     if (s.changed) row.classList.add("changed");
     const input = document.createElement("input");
     input.value = s.value;
-    input.dataset.section = s.section;
-    input.dataset.key = s.key;
     input.setAttribute("aria-label", `${s.section} ${s.key}`);
     input.addEventListener("change", () =>
       settingsRequest("/api/settings", { section: s.section, key: s.key, value: input.value }));

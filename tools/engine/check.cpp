@@ -405,10 +405,7 @@ void CheckDatabase(const std::string& userFiles, const std::string& files, Repor
     if (NeedsDatabase(userFiles)) {
         std::string why;
         if (BuildSkyDatabase(userFiles, files, &why)) {
-            r.Add(sky, 0, false,
-                  "no texture database: checked with the one built from its " +
-                      std::to_string(texdb::PngFiles(sky).size()) +
-                      " PNGs; the game needs it built (celestrova-texdb build " + sky + ")");
+            r.Add(sky, 0, false, CheckedWithBuiltNote(userFiles));
             return;
         }
         // "celestrova-texdb: FILE: what"

@@ -79,4 +79,10 @@ std::string BuiltDatabaseNote(const std::string& files) {
            " into a scratch folder (the folder itself is not written; celestrova-texdb build makes the game's)";
 }
 
+std::string CheckedWithBuiltNote(const std::string& files) {
+    const std::string sky = SkyFolder(files);
+    return "no texture database: checked with the one built from its " + std::to_string(texdb::PngFiles(sky).size()) +
+           " PNGs; the game needs it built (celestrova-texdb build " + sky + ")";
+}
+
 }  // namespace sim

@@ -22,5 +22,7 @@ bool BuildSkyDatabase(const std::string& files, const std::string& dir, std::str
 
 // The line a front-end prints when it has built the database of the sky folder of `files`.
 std::string BuiltDatabaseNote(const std::string& files);
+// The check's note on such a sky folder, checked with the database built from it.
+std::string CheckedWithBuiltNote(const std::string& files);
 
 }  // namespace sim

@@ -38,8 +38,13 @@ std::string Replace(std::string text, const std::string& from, const std::string
 Studio::~Studio() { Stop(); }
 
 std::vector<std::string> Studio::WorkerArgs(const std::string& mode) const {
-    // The check judges the user's files (and builds a database of its own when they need one).
-    const std::string& files = mode == "--serve" ? playFiles_ : options_.play.module.files;
+    // The check judges the worker's files too, unless the last build was refused: then the user's,
+    // where it builds a database of its own and names what the builder refuses.
+    std::string files;
+    {
+        std::lock_guard<std::mutex> lock(skyMutex_);
+        files = mode == "--serve" || skyBuilt_ ? playFiles_ : options_.play.module.files;
+    }
     std::vector<std::string> args = {mode, "--files", files, "--settings", copyDir_};
     if (!options_.play.module.dome.empty()) args.insert(args.end(), {"--dome", options_.play.module.dome});
     if (mode == "--serve") {
@@ -93,7 +98,9 @@ bool Studio::Start(const StudioOptions& options, std::string* error) {
 bool Studio::PrepareSky(std::string* error) {
     const std::string& user = options_.play.module.files;
     if (!sim::NeedsDatabase(user)) {
+        std::lock_guard<std::mutex> lock(skyMutex_);
         playFiles_ = user;
+        skyBuilt_ = true;
         databaseNote_.clear();
         return true;
     }
@@ -112,15 +119,23 @@ bool Studio::PrepareSky(std::string* error) {
         std::error_code ec;
         std::filesystem::remove_all(files, ec);
         if (error->empty()) *error = "cannot lay out " + files;
+        std::lock_guard<std::mutex> lock(skyMutex_);
+        skyBuilt_ = false;
         return false;
     }
-    databaseNote_ = sim::BuiltDatabaseNote(user);
-    // The worker of the last build has read it whole; it goes once a worker plays this one.
-    const std::string last = playFiles_ == user ? "" : playFiles_;
-    playFiles_ = files;
-    if (!last.empty()) {
+    // The build before the last goes: no worker or check reads it any more.
+    std::string gone;
+    {
+        std::lock_guard<std::mutex> lock(skyMutex_);
+        gone = previousFiles_;
+        previousFiles_ = playFiles_ == user ? "" : playFiles_;
+        playFiles_ = files;
+        skyBuilt_ = true;
+        databaseNote_ = sim::BuiltDatabaseNote(user);
+    }
+    if (!gone.empty()) {
         std::error_code ec;
-        std::filesystem::remove_all(last, ec);
+        std::filesystem::remove_all(gone, ec);
     }
     return true;
 }
@@ -130,8 +145,8 @@ void Studio::FilesChanged() {
     // A PNG the builder refuses keeps the last database; the check says what is wrong.
     if (!PrepareSky(&error))
         fprintf(stderr, "celestrova-studio: %s (files changed)\n", error.c_str());
-    else if (!databaseNote_.empty())
-        printf("celestrova-studio: %s\n", databaseNote_.c_str());
+    else if (!databaseNote().empty())
+        printf("celestrova-studio: %s\n", databaseNote().c_str());
     fflush(stdout);
     Restart("files changed");
 }
@@ -224,10 +239,27 @@ void Studio::RunChecks() {
         command.insert(command.end(), args.begin(), args.end());
         std::string out, error;
         nlohmann::json result;
+        const std::string checked = args[2];
         if (Capture(command, "the check", kCheckTimeoutMs, &out, &error)) {
-            // The check read the settings copy; its findings name the user's file.
-            result = nlohmann::json::parse(Replace(out, copyDir_ + "/Celestrova.SA", settings_.path()), nullptr, false);
-            if (!result.is_object()) result = {{"error", "the check's report does not read"}};
+            // The check read the settings copy and the worker's files; its findings name the
+            // user's, and say when the studio built the database it checked with.
+            const std::string& user = options_.play.module.files;
+            out = Replace(out, copyDir_ + "/Celestrova.SA", settings_.path());
+            if (checked != user) {
+                const std::string quoted = nlohmann::json(user + "/").dump();  // as the report's text has it
+                out = Replace(out, checked + "/", quoted.substr(1, quoted.size() - 2));
+            }
+            result = nlohmann::json::parse(out, nullptr, false);
+            if (!result.is_object()) {
+                result = {{"error", "the check's report does not read"}};
+            } else if (checked != user && result["findings"].is_array()) {
+                const nlohmann::json note = {{"file", user + "/texdb/celestrova"},
+                                             {"line", 0},
+                                             {"kind", "note"},
+                                             {"text", sim::CheckedWithBuiltNote(user)},
+                                             {"slots", nlohmann::json::array()}};
+                result["findings"].insert(result["findings"].begin(), note);
+            }
         } else {
             result = {{"error", error}};
         }

@@ -43,7 +43,10 @@ public:
     const StudioOptions& options() const { return options_; }
     // The line saying that the studio built the sky folder's database from its PNGs; empty when
     // the folder holds one.
-    const std::string& databaseNote() const { return databaseNote_; }
+    std::string databaseNote() const {
+        std::lock_guard<std::mutex> lock(skyMutex_);
+        return databaseNote_;
+    }
 
     // Starts a new worker on the files as they are now (with the page's changes), and the check.
     // False when the settings copy cannot be written: the module is then not restarted, as it
@@ -89,9 +92,12 @@ private:
 
     StudioOptions options_;
     std::string copyDir_;
-    std::string skyDir_;     // the studio's own files folders, one per build; empty while none
-    std::string playFiles_;  // the files folder the worker plays: the user's, or the last build's
+    std::string skyDir_;  // the studio's own files folders, one per build; empty while none
     int builds_ = 0;
+    mutable std::mutex skyMutex_;  // the four below
+    std::string playFiles_;        // the files folder the worker plays: the user's, or the last build's
+    std::string previousFiles_;    // the build before, which a check may still read
+    bool skyBuilt_ = true;         // false while the last build is refused
     std::string databaseNote_;
     std::mutex settingsMutex_;  // the settings file and its copy
     SettingsFile settings_;

@@ -128,6 +128,14 @@ int main(int argc, char** argv) {
     o.scenarioOut = Absolute(o.scenarioOut);
 
     signal(SIGPIPE, SIG_IGN);
+    // SIGINT and SIGTERM stop the server, which then ends the worker and removes its files. Held
+    // back before the first thread starts, as every thread inherits the mask: a thread that took
+    // them would end the process where it stands, its folders left behind.
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
     studio::RoutedServer server;
     const studio::FrontLimits limits;
     // What the answers say of the connection: the front closes it after that long idle.
@@ -149,12 +157,6 @@ int main(int argc, char** argv) {
            in.settings.c_str(), o.play.scenario.c_str());
     fflush(stdout);
 
-    // SIGINT and SIGTERM stop the server, which then ends the worker and removes its files.
-    sigset_t stops;
-    sigemptyset(&stops);
-    sigaddset(&stops, SIGINT);
-    sigaddset(&stops, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
     studio::Front front(&server, limits, {"/events"});
     g_front = &front;
     std::thread waiter([stops] {

@@ -45,21 +45,35 @@ std::vector<std::string> Studio::WorkerArgs(const std::string& mode) const {
     return args;
 }
 
+WorkerSetup Studio::ServingSetup() const {
+    WorkerSetup setup;
+    setup.command = options_.worker;
+    setup.args = WorkerArgs("--serve");
+    setup.timeoutMs = options_.timeoutMs;
+    setup.scratchRoot = workDir_;
+    return setup;
+}
+
 bool Studio::Start(const StudioOptions& options, std::string* error) {
     options_ = options;
     const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/celestrova-studio.XXXXXX";
+    const std::string top = tmp && *tmp ? tmp : "/tmp";
+    std::string pattern = top + "/celestrova-studio.XXXXXX";
     if (!mkdtemp(&pattern[0])) {
         *error = "cannot make a folder for the settings copy under " + common::FolderOf(pattern);
         return false;
     }
     copyDir_ = pattern;
+    // The workers' and checks' scratch, all of it removed when the studio stops.
+    pattern = top + "/celestrova-studio-work.XXXXXX";
+    if (!mkdtemp(&pattern[0])) {
+        *error = "cannot make a folder for the workers' scratch under " + top;
+        return false;
+    }
+    workDir_ = pattern;
     settings_.Use(options_.play.module.settings, copyDir_);
     if (!settings_.WriteCopy(error)) return false;
-    WorkerSetup setup;
-    setup.command = options_.worker;
-    setup.args = WorkerArgs("--serve");
-    setup.timeoutMs = options_.timeoutMs;
+    const WorkerSetup setup = ServingSetup();
     // A worker lost on a request: the page hears of it at once.
     worker_.OnFailure([this] { Changed(); });
     if (!worker_.Start(setup)) {
@@ -98,6 +112,8 @@ void Studio::Stop() {
         rmdir(copyDir_.c_str());
         copyDir_.clear();
     }
+    common::RemoveTree(workDir_);
+    workDir_.clear();
 }
 
 void Studio::Changed() {
@@ -136,11 +152,7 @@ bool Studio::Restart(const std::string& why, std::string* error) {
         Changed();
         return false;
     }
-    WorkerSetup setup;
-    setup.command = options_.worker;
-    setup.args = WorkerArgs("--serve");
-    setup.timeoutMs = options_.timeoutMs;
-    worker_.Start(setup);  // it takes the page's changes first
+    worker_.Start(ServingSetup());  // it takes the page's changes first
     {
         std::lock_guard<std::mutex> lock(mutex_);
         lastRestart_ = why;
@@ -166,7 +178,7 @@ void Studio::RunChecks() {
         command.insert(command.end(), args.begin(), args.end());
         std::string out, error;
         nlohmann::json result;
-        if (Capture(command, "the check", kCheckTimeoutMs, &out, &error)) {
+        if (Capture(command, "the check", kCheckTimeoutMs, &out, &error, workDir_)) {
             // The check read the settings copy; its findings name the user's file.
             result = nlohmann::json::parse(Replace(out, copyDir_ + "/Celestrova.SA", settings_.path()), nullptr, false);
             if (!result.is_object()) result = {{"error", "the check's report does not read"}};

@@ -76,9 +76,11 @@ private:
     bool SendChanges(std::string* error);
     std::string ChangeLines() const;
     std::vector<std::string> WorkerArgs(const std::string& mode) const;
+    WorkerSetup ServingSetup() const;
 
     StudioOptions options_;
     std::string copyDir_;
+    std::string workDir_;       // the workers' TMPDIR folders
     std::mutex settingsMutex_;  // the settings file and its copy
     SettingsFile settings_;
     std::string copyError_;  // why the last copy could not be written; "" when it was

@@ -9,6 +9,7 @@
 // chromium on PATH).
 "use strict";
 
+const assert = require("node:assert/strict");
 const { spawn, execFileSync } = require("node:child_process");
 const fs = require("node:fs");
 const net = require("node:net");
@@ -85,14 +86,27 @@ function stopStudio(studio) {
 }
 
 // `fn(studio)` on a studio started as startStudio starts one (`options` as it takes them), which
-// is stopped afterwards whatever happened.
+// is stopped afterwards whatever happened. Unless the test gives its own TMPDIR, the studio gets
+// an empty one, and once `fn` is through, the studio must have ended with status 0 and taken
+// every file of its own and of its workers away: a user's /tmp keeps nothing of a session.
 async function withStudio(options, fn) {
   if (typeof options === "function") [options, fn] = [{}, options];
-  const studio = await startStudio(options);
+  const own = !(options.env && options.env.TMPDIR);
+  const tmp = own ? tempDir("studio-tmp-") : null;
+  if (own) options = { ...options, env: { ...options.env, TMPDIR: tmp } };
   try {
-    return await fn(studio);
+    const studio = await startStudio(options);
+    let result;
+    try {
+      result = await fn(studio);
+    } finally {
+      await stopStudio(studio);
+    }
+    assert.deepEqual(studio.exited, { code: 0, signal: null }, `how the studio stopped\n${studio.stderr}`);
+    if (own) assert.deepEqual(fs.readdirSync(tmp), [], "the studio's temporary files, left after it stopped");
+    return result;
   } finally {
-    await stopStudio(studio);
+    if (own) fs.rmSync(tmp, { recursive: true, force: true, maxRetries: 5 });
   }
 }
 

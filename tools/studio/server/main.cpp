@@ -129,6 +129,14 @@ int main(int argc, char** argv) {
     o.scenarioOut = Absolute(o.scenarioOut);
 
     signal(SIGPIPE, SIG_IGN);
+    // SIGINT and SIGTERM stop the server, which then ends the worker and removes its files. Held
+    // back before the first thread starts, as every thread inherits the mask: a thread that took
+    // them would end the process where it stands, its folders left behind.
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
     studio::RoutedServer server;
     const studio::FrontLimits limits;
     // What the answers say of the connection: the front closes it after that long idle.
@@ -138,14 +146,6 @@ int main(int argc, char** argv) {
     int port = o.port == 0 ? server.bind_to_any_port(o.host) : (server.bind_to_port(o.host, o.port) ? o.port : -1);
     if (port < 0) return BadInput("cannot listen on " + o.host + ":" + std::to_string(o.port));
     o.port = port;
-
-    // SIGINT and SIGTERM stop the server, which then ends the worker and removes its files: held
-    // back before the studio starts its threads, so that none of them takes one and dies of it.
-    sigset_t stops;
-    sigemptyset(&stops);
-    sigaddset(&stops, SIGINT);
-    sigaddset(&stops, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
 
     studio::Studio studio;
     std::string error;

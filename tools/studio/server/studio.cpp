@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 
 #include "file_write.h"
 #include "paths.h"
@@ -55,23 +54,37 @@ std::vector<std::string> Studio::WorkerArgs(const std::string& mode) const {
     return args;
 }
 
+WorkerSetup Studio::ServingSetup() const {
+    WorkerSetup setup;
+    setup.command = options_.worker;
+    setup.args = WorkerArgs("--serve");
+    setup.timeoutMs = options_.timeoutMs;
+    setup.scratchRoot = workDir_;
+    return setup;
+}
+
 bool Studio::Start(const StudioOptions& options, std::string* error) {
     options_ = options;
     const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/celestrova-studio.XXXXXX";
+    const std::string top = tmp && *tmp ? tmp : "/tmp";
+    std::string pattern = top + "/celestrova-studio.XXXXXX";
     if (!mkdtemp(&pattern[0])) {
         *error = "cannot make a folder for the settings copy under " + common::FolderOf(pattern);
         return false;
     }
     copyDir_ = pattern;
+    // The workers' and checks' scratch, all of it removed when the studio stops.
+    pattern = top + "/celestrova-studio-work.XXXXXX";
+    if (!mkdtemp(&pattern[0])) {
+        *error = "cannot make a folder for the workers' scratch under " + top;
+        return false;
+    }
+    workDir_ = pattern;
     settings_.Use(options_.play.module.settings, copyDir_);
     if (!settings_.WriteCopy(error)) return false;
     sim::UseDatabaseBuilder(options_.databaseBuilder);
     if (!PrepareSky(error)) return false;
-    WorkerSetup setup;
-    setup.command = options_.worker;
-    setup.args = WorkerArgs("--serve");
-    setup.timeoutMs = options_.timeoutMs;
+    const WorkerSetup setup = ServingSetup();
     // A worker lost on a request: the page hears of it at once.
     worker_.OnFailure([this] { Changed(); });
     if (!worker_.Start(setup)) {
@@ -104,20 +117,10 @@ bool Studio::PrepareSky(std::string* error) {
         databaseNote_.clear();
         return true;
     }
-    if (skyDir_.empty()) {
-        const char* tmp = getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/celestrova-studio-sky.XXXXXX";
-        if (!mkdtemp(&pattern[0])) {
-            *error = "cannot make a folder for the sky's texture database under " + common::FolderOf(pattern);
-            return false;
-        }
-        skyDir_ = pattern;
-    }
-    const std::string files = skyDir_ + "/files" + std::to_string(++builds_);
+    const std::string files = workDir_ + "/sky-files" + std::to_string(++builds_);
     if (mkdir(files.c_str(), 0777) != 0 || !sim::MirrorSkyFolder(user, files, {}, error) ||
         !sim::BuildSkyDatabase(user, files, error)) {
-        std::error_code ec;
-        std::filesystem::remove_all(files, ec);
+        common::RemoveTree(files);
         if (error->empty()) *error = "cannot lay out " + files;
         std::lock_guard<std::mutex> lock(skyMutex_);
         skyBuilt_ = false;
@@ -133,10 +136,7 @@ bool Studio::PrepareSky(std::string* error) {
         skyBuilt_ = true;
         databaseNote_ = sim::BuiltDatabaseNote(user);
     }
-    if (!gone.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(gone, ec);
-    }
+    common::RemoveTree(gone);
     return true;
 }
 
@@ -166,11 +166,8 @@ void Studio::Stop() {
         rmdir(copyDir_.c_str());
         copyDir_.clear();
     }
-    if (!skyDir_.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(skyDir_, ec);
-        skyDir_.clear();
-    }
+    common::RemoveTree(workDir_);
+    workDir_.clear();
 }
 
 void Studio::Changed() {
@@ -209,11 +206,7 @@ bool Studio::Restart(const std::string& why, std::string* error) {
         Changed();
         return false;
     }
-    WorkerSetup setup;
-    setup.command = options_.worker;
-    setup.args = WorkerArgs("--serve");
-    setup.timeoutMs = options_.timeoutMs;
-    worker_.Start(setup);  // it takes the page's changes first
+    worker_.Start(ServingSetup());  // it takes the page's changes first
     {
         std::lock_guard<std::mutex> lock(mutex_);
         lastRestart_ = why;
@@ -240,7 +233,7 @@ void Studio::RunChecks() {
         std::string out, error;
         nlohmann::json result;
         const std::string checked = args[2];
-        if (Capture(command, "the check", kCheckTimeoutMs, &out, &error)) {
+        if (Capture(command, "the check", kCheckTimeoutMs, &out, &error, workDir_)) {
             // The check read the settings copy and the worker's files; its findings name the
             // user's, and say when the studio built the database it checked with.
             const std::string& user = options_.play.module.files;

@@ -83,6 +83,7 @@ private:
     bool SendChanges(std::string* error);
     std::string ChangeLines() const;
     std::vector<std::string> WorkerArgs(const std::string& mode) const;
+    WorkerSetup ServingSetup() const;
     // A sky folder of PNGs without a database: the database built from them into a files folder
     // of the studio's own (sky_database.h), which the worker then plays, so that a new worker
     // (after a crash, a changed setting) starts on it at once; once per change of the sky folder.
@@ -92,7 +93,7 @@ private:
 
     StudioOptions options_;
     std::string copyDir_;
-    std::string skyDir_;  // the studio's own files folders, one per build; empty while none
+    std::string workDir_;  // the workers' TMPDIR folders, and the sky's builds
     int builds_ = 0;
     mutable std::mutex skyMutex_;  // the four below
     std::string playFiles_;        // the files folder the worker plays: the user's, or the last build's

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <math.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -439,6 +440,23 @@ TEST(SimRun, AFailedTimelapseLeavesNoTimelapseAndNoTemporaryFile) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_NE(r.err.find("the timelapse program is not built: /nonexistent/encoder"), std::string::npos) << r.err;
     EXPECT_EQ(Entries(none / "o"), std::vector<std::string>());
+}
+
+TEST(SimRun, ARunStoppedByASignalLeavesNothingInTheTemporaryFolder) {
+    // Stopped once the module's scratch copy of the sky is laid out (the database built into it):
+    // the copy goes with the run, as the outputs' temporary files do.
+    for (int sig : {SIGINT, SIGTERM}) {
+        TempDir dir, tmp;
+        auto laidOut = [&] {
+            for (const std::string& name : Entries(tmp.path())) {
+                if (!Entries(tmp / name + "/files/texdb/celestrova").empty()) return true;
+            }
+            return false;
+        };
+        Result r = ExecStopped(SIM_PROGRAM, {"--out", "o"}, dir.path(), {"TMPDIR=" + tmp.path()}, laidOut, sig);
+        EXPECT_EQ(r.signal, sig) << "the run ended before it was stopped: " << r.status << " " << r.err;
+        EXPECT_EQ(Entries(tmp.path()), std::vector<std::string>()) << strsignal(sig);
+    }
 }
 
 TEST(SimRun, HelpListsTheOptions) {

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
@@ -47,7 +48,8 @@ void TempDir::Write(const std::string& rel, const std::string& text) const {
 
 namespace {
 
-Result Run(std::vector<std::string> argv, const std::string& cwd, const std::vector<std::string>& env) {
+Result Run(std::vector<std::string> argv, const std::string& cwd, const std::vector<std::string>& env,
+           const std::function<bool()>& ready = nullptr, int sig = 0) {
     std::string outPath = cwd + "/.stdout", errPath = cwd + "/.stderr";
     pid_t pid = fork();
     if (pid == 0) {
@@ -64,9 +66,24 @@ Result Run(std::vector<std::string> argv, const std::string& cwd, const std::vec
         _exit(127);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    bool reaped = false;
+    if (ready) {
+        for (int tries = 0; tries < 6000; tries++) {
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                reaped = true;
+                break;
+            }
+            if (ready()) {
+                kill(pid, sig);
+                break;
+            }
+            usleep(10000);
+        }
+    }
+    if (!reaped) waitpid(pid, &status, 0);
     Result r;
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     r.out = Slurp(outPath);
     r.err = Slurp(errPath);
     unlink(outPath.c_str());
@@ -76,8 +93,9 @@ Result Run(std::vector<std::string> argv, const std::string& cwd, const std::vec
 
 }  // namespace
 
-Result Exec(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-            const std::vector<std::string>& env) {
+namespace {
+
+std::vector<std::string> EmulatedCommand(const std::string& program, const std::vector<std::string>& args) {
     std::vector<std::string> argv;
     std::string emulator = CELESTROVA_EMULATOR;
     size_t pos = 0;
@@ -89,7 +107,19 @@ Result Exec(const std::string& program, const std::vector<std::string>& args, co
     }
     argv.push_back(program);
     argv.insert(argv.end(), args.begin(), args.end());
-    return Run(argv, cwd, env);
+    return argv;
+}
+
+}  // namespace
+
+Result Exec(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+            const std::vector<std::string>& env) {
+    return Run(EmulatedCommand(program, args), cwd, env);
+}
+
+Result ExecStopped(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                   const std::vector<std::string>& env, const std::function<bool()>& ready, int sig) {
+    return Run(EmulatedCommand(program, args), cwd, env, ready, sig);
 }
 
 Result ExecNative(const std::string& program, const std::vector<std::string>& args, const std::string& cwd) {

@@ -3,6 +3,7 @@
 // stderr caught.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@ namespace programs {
 
 struct Result {
     int status = -1;  // exit status, or -1 when it did not exit
+    int signal = 0;   // the signal that ended it, 0 when it exited
     std::string out, err;
 };
 
@@ -35,6 +37,10 @@ private:
 // ("NAME=value").
 Result Exec(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
             const std::vector<std::string>& env = {});
+// The same, sent `sig` as a user stops a program once `ready()` holds (asked every 10 ms, for a
+// minute at most); `ready` never holding, the program runs to its end.
+Result ExecStopped(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                   const std::vector<std::string>& env, const std::function<bool()>& ready, int sig);
 // The same for a program built for this machine itself, never through the emulator.
 Result ExecNative(const std::string& program, const std::vector<std::string>& args, const std::string& cwd);
 

@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,15 +22,17 @@ namespace {
 const int kMaxPending = 32;
 struct Pending {
     std::atomic<bool> busy{false}, ready{false};
+    bool folder = false;  // a scratch folder, removed with what it holds
     char path[1024];
 };
 Pending g_pending[kMaxPending];
 
-int AddPending(const std::string& temp) {
+int AddPending(const std::string& temp, bool folder = false) {
     if (temp.size() >= sizeof g_pending[0].path) return -1;
     for (int i = 0; i < kMaxPending; i++) {
         bool expected = false;
         if (!g_pending[i].busy.compare_exchange_strong(expected, true)) continue;
+        g_pending[i].folder = folder;
         memcpy(g_pending[i].path, temp.c_str(), temp.size() + 1);
         g_pending[i].ready = true;
         return i;
@@ -177,9 +180,55 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, mode_t mode,
     return file.SyncAndCommit(error);
 }
 
+namespace {
+
+// `name` in the folder `at` removed, a folder with everything in it, from a signal handler: only
+// system calls, the entries read into storage on the stack, a scratch folder's few levels deep.
+void RemoveInHandler(int at, const char* name, int depth) {
+    if (unlinkat(at, name, 0) == 0 || errno != EISDIR || depth > 16) return;
+    int fd = openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    // Entries removed while the folder is read may move the others: read it again until a pass
+    // finds nothing (a few passes at most, should an entry refuse to go).
+    bool removed = true;
+    for (int pass = 0; removed && pass < 8; pass++) {
+        removed = false;
+        lseek(fd, 0, SEEK_SET);
+        alignas(8) char entries[2048];
+        long got;
+        while ((got = syscall(SYS_getdents64, fd, entries, sizeof entries)) > 0) {
+            for (long pos = 0; pos < got;) {
+                // linux_dirent64: inode (8), offset (8), record length (2), type (1), name.
+                unsigned short length;
+                memcpy(&length, entries + pos + 16, sizeof length);
+                const char* entry = entries + pos + 19;
+                if (strcmp(entry, ".") != 0 && strcmp(entry, "..") != 0) {
+                    RemoveInHandler(fd, entry, depth + 1);
+                    removed = true;
+                }
+                pos += length;
+            }
+        }
+        if (got < 0) break;
+    }
+    close(fd);
+    unlinkat(at, name, AT_REMOVEDIR);
+}
+
+}  // namespace
+
+int AddPendingFolder(const std::string& path) { return AddPending(path, true); }
+
+void DropPendingFolder(int slot) { DropPending(slot); }
+
 void RemovePendingFiles() {
     for (Pending& p : g_pending) {
-        if (p.ready) unlink(p.path);
+        if (!p.ready) continue;
+        if (p.folder) {
+            RemoveInHandler(AT_FDCWD, p.path, 0);
+        } else {
+            unlink(p.path);
+        }
     }
 }
 

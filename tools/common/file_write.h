@@ -56,7 +56,13 @@ bool WriteFileAtomic(const std::string& path, const void* data, size_t size, std
 // name: a file the user keeps. False with a reason.
 bool ReplaceFile(const std::string& path, const std::string& bytes, mode_t mode, std::string* error);
 
-// Removes every temporary file still open; safe in a signal handler, before the process ends.
+// A scratch folder to go with the temporary files if the process is interrupted; the slot to
+// drop it by once it is removed, -1 when the table is full (it is then left behind).
+int AddPendingFolder(const std::string& path);
+void DropPendingFolder(int slot);
+
+// Removes every temporary file still open and every pending folder with what it holds; safe in
+// a signal handler, before the process ends.
 void RemovePendingFiles();
 
 }  // namespace common

@@ -4,12 +4,15 @@
 
 #include <vector>
 
+#include "file_write.h"
 #include "paths.h"
 
 namespace sim {
 
 ScratchDir::~ScratchDir() {
-    if (!path_.empty()) common::RemoveTree(path_);
+    if (path_.empty()) return;
+    common::RemoveTree(path_);
+    common::DropPendingFolder(pendingSlot_);
 }
 
 bool ScratchDir::Create(std::string* error) {
@@ -22,6 +25,8 @@ bool ScratchDir::Create(std::string* error) {
         return false;
     }
     path_ = buf.data();
+    // A run interrupted by a signal takes it away too (where its program removes pending files).
+    pendingSlot_ = common::AddPendingFolder(path_);
     return true;
 }
 

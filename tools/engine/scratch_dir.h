@@ -17,6 +17,7 @@ public:
 
 private:
     std::string path_;
+    int pendingSlot_ = -1;
 };
 
 }  // namespace sim

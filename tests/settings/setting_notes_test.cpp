@@ -97,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Round{"the least whole number and one past it",
                           {"0x1", "-2147483648", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "1", "12"},
                           {N, Y, Y, Y, Y, Y, Y, Y, Y, Y, Y, Y, Y, Y, Y}},
-                    Round{"past the least", {"1", "-2147483649", "1", "1", "1", "1", "1", "1", "1", "1", "1", "1", "1", "+1", "1"},
+                    Round{"past the least",
+                          {"1", "-2147483649", "1", "1", "1", "1", "1", "1", "1", "1", "1", "1", "1", "+1", "1"},
                           {Y, N, Y, Y, Y, Y, Y, Y, Y, Y, Y, Y, Y, Y, Y}}));
 
 TEST(SettingNotes, TellAWordForASwitchAndANumberPastTheSense) {

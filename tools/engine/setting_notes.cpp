@@ -58,8 +58,7 @@ constexpr bool NotesMatch(size_t i = 0) {
     return i == sizeof kTunables / sizeof kTunables[0] ||
            (SameText(kTunables[i].name, kTunableNotes[i].name) && NotesMatch(i + 1));
 }
-static_assert(sizeof kTunables / sizeof kTunables[0] == sizeof kTunableNotes / sizeof kTunableNotes[0] &&
-                  NotesMatch(),
+static_assert(sizeof kTunables / sizeof kTunables[0] == sizeof kTunableNotes / sizeof kTunableNotes[0] && NotesMatch(),
               "a note for every tunable, in the list's order");
 
 struct TweakNote {
@@ -81,7 +80,8 @@ std::string Number(const char* format, double value) {
 const std::vector<SettingNote>& SettingNotes() {
     static const std::vector<SettingNote> notes = [] {
         std::vector<SettingNote> all;
-        for (const TweakNote& t : kTweakNotes) all.push_back({"Game tweaks", t.key, SettingKind::Switch, 0, 0, 1, t.line});
+        for (const TweakNote& t : kTweakNotes)
+            all.push_back({"Game tweaks", t.key, SettingKind::Switch, 0, 0, 1, t.line});
         for (size_t i = 0; i < sizeof kTunables / sizeof kTunables[0]; i++) {
             const Tunable& t = kTunables[i];
             const TunableNote& n = kTunableNotes[i];

@@ -33,7 +33,6 @@ namespace {
 // Installed, the chart drawer and the timelapse encoder lie beside the simulator.
 const char* const kChartName = "celestrova-sim-chart";
 const char* const kTimelapseName = "celestrova-sim-timelapse";
-const char* const kDefaultPreviews = "01:00,05:50,08:30,10:45,12:00,13:41,16:30,19:45,20:45,23:45";
 
 int Usage(const std::string& message) {
     fprintf(stderr, "celestrova-sim: %s (see --help)\n", message.c_str());
@@ -109,7 +108,7 @@ int main(int argc, char** argv) {
     run.timelapseProgram =
         timelapseEnv && *timelapseEnv ? timelapseEnv : where.Part(kTimelapseName, CELESTROVA_SIM_BUILD_TIMELAPSE);
     bool noTimelapse = false;
-    std::string previewText = kDefaultPreviews;
+    std::string previewText = sim::kPreviewTimes;
     std::string sizeText = std::to_string(sim::kPreviewWidth) + "x" + std::to_string(sim::kPreviewHeight);
     bool check = false;
 

@@ -179,6 +179,33 @@ void WorkerStatus(Studio* studio, const httplib::Request& req, httplib::Response
     Json(res, protocol::Encode(status));
 }
 
+void Timeline(Studio* studio, const httplib::Request& req, httplib::Response& res) {
+    std::string error;
+    if (!NoParams(QueryOf(req), &error)) return Text(res, 400, error);
+    WorkerAnswer answer;
+    protocol::TimelineAnswer timeline;
+    if (!AskFor(studio, protocol::Encode(protocol::TimelineRequest()), &answer, &timeline, res)) return;
+    Json(res, {{"frames", studio->frames()}, {"marks", timeline.marks}});
+}
+
+// One body for the whole run: its JSON header on a line, spaces up to a multiple of four bytes,
+// then the worker's floats as they came.
+void Curves(Studio* studio, const httplib::Request& req, httplib::Response& res) {
+    std::string error;
+    if (!NoParams(QueryOf(req), &error)) return Text(res, 400, error);
+    WorkerAnswer answer;
+    protocol::CurvesAnswer curves;
+    if (!AskFor(studio, protocol::Encode(protocol::CurvesRequest()), &answer, &curves, res)) return;
+    if (answer.payload.size() != curves.columns.size() * (size_t)curves.through * sizeof(float))
+        return Text(res, 500, "the worker's curves do not fit their columns");
+    std::string body = protocol::Encode(curves).dump();
+    body.append(3 - body.size() % 4, ' ');
+    body += '\n';
+    body += answer.payload;
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(std::move(body), "application/octet-stream");
+}
+
 void Texture(Studio* studio, const httplib::Request& req, httplib::Response& res) {
     std::string name, error, bytes;
     if (!ParseTextureQuery(QueryOf(req), &name, &error)) return Text(res, 400, error);
@@ -206,9 +233,9 @@ void Events(Studio* studio, const httplib::Request& req, httplib::Response& res)
 
 void ServeViews(httplib::Server* server, Studio* studio) {
     using Handler = void (*)(Studio*, const httplib::Request&, httplib::Response&);
-    static const std::pair<const char*, Handler> views[] = {{"/picture", Picture},       {"/api/state", State},
-                                                            {"/api/frame", FrameValues}, {"/api/worker", WorkerStatus},
-                                                            {"/texture", Texture},       {"/events", Events}};
+    static const std::pair<const char*, Handler> views[] = {
+        {"/picture", Picture}, {"/api/state", State}, {"/api/frame", FrameValues}, {"/api/worker", WorkerStatus},
+        {"/texture", Texture}, {"/events", Events},   {"/api/timeline", Timeline}, {"/api/curves", Curves}};
     for (const auto& v : views) {
         Handler handle = v.second;
         server->Get(v.first, [studio, handle](const httplib::Request& req, httplib::Response& res) {

@@ -26,9 +26,9 @@ void Json(httplib::Response& res, const json& value) {
 }
 
 // The worker's answer, or the response that says why there is none.
-bool Ask(Studio* studio, const json& request, WorkerAnswer* answer, httplib::Response& res) {
+bool Ask(WorkerClient& worker, const json& request, WorkerAnswer* answer, httplib::Response& res) {
     std::string why;
-    WorkerClient::Outcome outcome = studio->worker().Ask(request, answer, &why);
+    WorkerClient::Outcome outcome = worker.Ask(request, answer, &why);
     if (outcome != WorkerClient::kOk) {
         res.set_header("Retry-After", "1");
         Text(res, 503, why);
@@ -43,8 +43,8 @@ bool Ask(Studio* studio, const json& request, WorkerAnswer* answer, httplib::Res
 
 // The worker's answer read as `T`, or the response that says why there is none.
 template <typename T>
-bool AskFor(Studio* studio, const json& request, WorkerAnswer* answer, T* out, httplib::Response& res) {
-    if (!Ask(studio, request, answer, res)) return false;
+bool AskFor(WorkerClient& worker, const json& request, WorkerAnswer* answer, T* out, httplib::Response& res) {
+    if (!Ask(worker, request, answer, res)) return false;
     std::string error;
     if (protocol::Decode(answer->header, out, &error)) return true;
     Text(res, 500, "the worker's answer does not read: " + error);
@@ -129,9 +129,12 @@ void Picture(Studio* studio, const httplib::Request& req, httplib::Response& res
     PictureQuery q;
     std::string error;
     if (!ParsePictureQuery(QueryOf(req), studio->frames(), &q, &error)) return Text(res, 400, error);
+    // Before the page's changes: from the worker of the files alone.
+    WorkerClient* worker = q.before ? studio->WorkerBefore(&error) : &studio->worker();
+    if (!worker) return Text(res, 503, error);
     WorkerAnswer answer;
     protocol::PictureAnswer picture;
-    if (!AskFor(studio, protocol::Encode(static_cast<const protocol::PictureRequest&>(q)), &answer, &picture, res))
+    if (!AskFor(*worker, protocol::Encode(static_cast<const protocol::PictureRequest&>(q)), &answer, &picture, res))
         return;
     res.set_header("Cache-Control", "no-store");
     res.set_header("X-Frame", std::to_string(picture.frame));
@@ -157,7 +160,7 @@ void FrameValues(Studio* studio, const httplib::Request& req, httplib::Response&
     if (!ParseFrameQuery(QueryOf(req), studio->frames(), &request.when, &error)) return Text(res, 400, error);
     WorkerAnswer answer;
     protocol::FrameAnswer frame;
-    if (!AskFor(studio, protocol::Encode(request), &answer, &frame, res)) return;
+    if (!AskFor(studio->worker(), protocol::Encode(request), &answer, &frame, res)) return;
     const json columns = studio->worker().hello().columns;
     // In the trace's order: [column, value] pairs.
     json values = json::array();
@@ -175,7 +178,7 @@ void WorkerStatus(Studio* studio, const httplib::Request& req, httplib::Response
     if (!NoParams(QueryOf(req), &error)) return Text(res, 400, error);
     WorkerAnswer answer;
     protocol::StatusAnswer status;
-    if (!AskFor(studio, protocol::Encode(protocol::StatusRequest()), &answer, &status, res)) return;
+    if (!AskFor(studio->worker(), protocol::Encode(protocol::StatusRequest()), &answer, &status, res)) return;
     Json(res, protocol::Encode(status));
 }
 
@@ -184,7 +187,7 @@ void Timeline(Studio* studio, const httplib::Request& req, httplib::Response& re
     if (!NoParams(QueryOf(req), &error)) return Text(res, 400, error);
     WorkerAnswer answer;
     protocol::TimelineAnswer timeline;
-    if (!AskFor(studio, protocol::Encode(protocol::TimelineRequest()), &answer, &timeline, res)) return;
+    if (!AskFor(studio->worker(), protocol::Encode(protocol::TimelineRequest()), &answer, &timeline, res)) return;
     Json(res, {{"frames", studio->frames()}, {"marks", timeline.marks}});
 }
 
@@ -195,7 +198,7 @@ void Curves(Studio* studio, const httplib::Request& req, httplib::Response& res)
     if (!NoParams(QueryOf(req), &error)) return Text(res, 400, error);
     WorkerAnswer answer;
     protocol::CurvesAnswer curves;
-    if (!AskFor(studio, protocol::Encode(protocol::CurvesRequest()), &answer, &curves, res)) return;
+    if (!AskFor(studio->worker(), protocol::Encode(protocol::CurvesRequest()), &answer, &curves, res)) return;
     if (answer.payload.size() != curves.columns.size() * (size_t)curves.through * sizeof(float))
         return Text(res, 500, "the worker's curves do not fit their columns");
     std::string body = protocol::Encode(curves).dump();
@@ -272,6 +275,12 @@ void DiscardSettings(Studio* studio, const httplib::Request&, httplib::Response&
     Json(res, {{"ok", true}});
 }
 
+void DefaultSettings(Studio* studio, const httplib::Request&, httplib::Response& res) {
+    std::string error;
+    if (!studio->DefaultSettings(&error)) return Text(res, 500, error);
+    Json(res, {{"ok", true}});
+}
+
 void SaveSettings(Studio* studio, const httplib::Request&, httplib::Response& res) {
     std::string error;
     if (!studio->SaveSettings(&error)) return Text(res, 500, error);
@@ -297,6 +306,7 @@ void ServeChanges(httplib::Server* server, Studio* studio) {
                                                               {"/api/changes/clear", ClearChanges},
                                                               {"/api/settings", ChangeSetting},
                                                               {"/api/settings/discard", DiscardSettings},
+                                                              {"/api/settings/defaults", DefaultSettings},
                                                               {"/api/settings/save", SaveSettings},
                                                               {"/api/scenario/save", SaveScenario},
                                                               {"/api/restart", Restart}};

@@ -66,10 +66,12 @@ std::string Label(const sim::ScenarioEvent& e, const sim::GameState& s, double b
     case sim::EventKind::UnderWater: *kind = "underwater"; return "under water " + Number(s.underWater);
     case sim::EventKind::Month:
         *kind = "month";
-        return "month " + std::to_string(s.month) + (s.month >= 1 && s.month <= 12 ? std::string(", ") + kMonths[s.month - 1] : "");
+        return "month " + std::to_string(s.month) +
+               (s.month >= 1 && s.month <= 12 ? std::string(", ") + kMonths[s.month - 1] : "");
     case sim::EventKind::Clock:
         *kind = "clock";
-        return "clock set to " + Minute(after) + (fabs(after - before) > 1.0 / fps / 2 ? " from " + Minute(before) : "");
+        return "clock set to " + Minute(after) +
+               (fabs(after - before) > 1.0 / fps / 2 ? " from " + Minute(before) : "");
     case sim::EventKind::Skip:
         *kind = "skip";
         return "time skip of " + Number(e.value) + " game minutes, " + Minute(after - e.value) + " to " + Minute(after);
@@ -114,7 +116,8 @@ json TimelineMarks(const EditedScenario& scenario, const std::vector<double>& cl
         if (!sim::ParseGameTime(times.substr(at, 5), &seconds)) continue;
         long f = FrameAtClock(clock, (int)(seconds / 60));
         if (f >= 0)
-            all.push_back({f, {{"frame", f}, {"kind", "preview"}, {"label", "preview " + times.substr(at, 5)}, {"page", false}}});
+            all.push_back(
+                {f, {{"frame", f}, {"kind", "preview"}, {"label", "preview " + times.substr(at, 5)}, {"page", false}}});
     }
     std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& m : all) marks.push_back(std::move(m.second));

@@ -153,7 +153,7 @@ test("the page loads, shows every panel and says nothing on its console; screens
       await page.waitForFunction(() => /no problems/.test(document.getElementById("check-summary").textContent), { timeout: 60000 });
       await page.waitForFunction(() => [...document.querySelectorAll("#slots img")].every((i) => i.complete), { timeout: 30000 });
       const shown = await page.evaluate(() => ({
-        settings: document.querySelectorAll("#settings input").length,
+        settings: document.querySelectorAll("#settings tr").length,
         slots: document.querySelectorAll("#slots tr").length,
         thumbs: [...document.querySelectorAll("#slots img")].filter((i) => i.complete && i.naturalWidth > 0).length,
         values: document.querySelectorAll("#values tr").length,
@@ -451,8 +451,9 @@ test("a worker that crashes shows on the page with what happened, and a new one 
       what: document.getElementById("problem-what").textContent,
       badge: document.getElementById("worker-state").textContent,
     }));
-    // The picture it was drawing when killed, if the page had asked for one just then, is named too.
-    assert.match(shown.what, /^The worker was killed by SIGABRT( \(on picture frame=0 [^)]*\))?; a new one took over\.$/);
+    // What it was on when killed, if the page had asked for something just then (a picture, the
+    // run's curves or its timeline), is named too.
+    assert.match(shown.what, /^The worker was killed by SIGABRT( \(on (picture frame=0 [^)]*|curves|timeline)\))?; a new one took over\.$/);
     assert.match(shown.badge, /^module running \(worker \d+\)$/);
     assert.ok(!shown.badge.includes(String(pid)));
     await slideTo(page, NINE);

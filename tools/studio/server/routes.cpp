@@ -101,6 +101,8 @@ void ServePage(httplib::Server* server, const std::string& page) {
     };
     static const PageFile files[] = {{"/", "index.html", "text/html; charset=utf-8"},
                                      {"/studio.js", "studio.js", "text/javascript; charset=utf-8"},
+                                     {"/run.js", "run.js", "text/javascript; charset=utf-8"},
+                                     {"/settings.js", "settings.js", "text/javascript; charset=utf-8"},
                                      {"/studio.css", "studio.css", "text/css; charset=utf-8"}};
     for (const PageFile& f : files) {
         server->Get(f.route, [page, f](const httplib::Request& req, httplib::Response& res) {

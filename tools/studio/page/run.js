@@ -37,10 +37,16 @@ function xFrame(x, width) {
 
 // ---- The timeline ----
 
+let marksShown = "";
+
 async function loadTimeline() {
   const r = await fetch("/api/timeline");
   if (!r.ok) return;
-  marks = (await r.json()).marks;
+  const text = await r.text();
+  // Drawn again only when they changed: a mark under the pointer stays where it is.
+  if (text === marksShown) return;
+  marksShown = text;
+  marks = JSON.parse(text).marks;
   showTimeline();
 }
 
@@ -65,16 +71,25 @@ function showTimeline() {
     b.addEventListener("blur", hideTip);
     b.addEventListener("click", () => {
       if (playing) play(false);
-      setFrame(m.frame);
+      setFrame(nearby(m)[0].frame);
     });
     return b;
   }));
   showRunCursor();
 }
 
+// The marks of a lane that lie within a few pixels of a mark, itself among them, first to last:
+// the dive's four lines a few seconds apart are one place on the timeline.
+function nearby(m) {
+  const width = $("timeline").clientWidth, x = frameX(m.frame, width);
+  return marks.filter((o) => laneOf(o) === laneOf(m) && Math.abs(frameX(o.frame, width) - x) < 4)
+    .sort((a, b) => a.frame - b.frame);
+}
+
+// Under the pointer: what the marks there are, each on a line; a click takes the clock to the first.
 function showTip(button, m) {
   const tip = $("mark-tip");
-  tip.textContent = `${formatClock(clockAt(m.frame))}  ${m.label}${m.page ? " (your change)" : ""}`;
+  tip.textContent = nearby(m).map((o) => `${formatClock(clockAt(o.frame))} ${o.label}${o.page ? " (your change)" : ""}`).join("\n");
   tip.hidden = false;
   const run = $("run").getBoundingClientRect(), b = button.getBoundingClientRect();
   const x = b.left + b.width / 2 - run.left;
@@ -142,6 +157,7 @@ function drawCurves() {
   const g = canvas.getContext("2d");
   g.setTransform(ratio, 0, 0, ratio, 0, 0);
   g.clearRect(0, 0, width, height);
+  showRunCursor();
   if (!curves || width < THUMB + 2) return;
   const through = curves.through;
   // Each column of pixels spans the frames between its edges.
@@ -189,6 +205,7 @@ function drawCurves() {
     g.fillText(lane.max === null ? `${lane.name} (0 to ${max.toPrecision(2)})` : lane.name, THUMB / 2 + 3, top + 9);
     top += lane.height + 3;
   }
+  showRunCursor();
 }
 
 // ---- The frame on screen, the frame under the pointer and the values read out ----
@@ -276,12 +293,13 @@ function showReadout() {
       showRunCursor();
       showReadout();
     });
-    // A click on the curves or between the marks takes the clock there.
+    // A click on the curves or between the marks takes the clock to the frame read out under the
+    // pointer (a click's own position is rounded to a whole pixel).
     $(id).addEventListener("click", (e) => {
       if (e.target.classList.contains("mark")) return;
       const r = $("curves").getBoundingClientRect();
       if (playing) play(false);
-      setFrame(xFrame(e.clientX - r.left, r.width));
+      setFrame(hoverFrame >= 0 ? hoverFrame : xFrame(e.clientX - r.left, r.width));
     });
   }
   window.addEventListener("resize", () => {

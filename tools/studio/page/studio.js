@@ -345,16 +345,23 @@ async function loadValues() {
     row.append(cell(k), cell(val === "" ? "—" : val));
     return row;
   }));
-  setSelect($("old-weather"), values.old);
-  setSelect($("new-weather"), values.new);
-  $("interp").value = values.interp;
-  $("interp-text").textContent = Number(values.interp).toFixed(2);
+  // A control being changed keeps what is being put into it.
+  const editing = document.activeElement;
+  const put = (id, set) => { if ($(id) !== editing) set($(id)); };
+  put("old-weather", (e) => setSelect(e, values.old));
+  put("new-weather", (e) => setSelect(e, values.new));
+  put("interp", (e) => {
+    e.value = values.interp;
+    $("interp-text").textContent = Number(values.interp).toFixed(2);
+  });
   const region = Number(values.region);
-  setSelect($("region"), region >= 0 && region < REGIONS.length ? REGIONS[region] : values.region);
-  $("wind").value = values.wind;
-  $("underwater").value = values.underwater;
-  $("underwater-text").textContent = Number(values.underwater).toFixed(2);
-  $("month").value = String(v.month);
+  put("region", (e) => setSelect(e, region >= 0 && region < REGIONS.length ? REGIONS[region] : values.region));
+  put("wind", (e) => { e.value = values.wind; });
+  put("underwater", (e) => {
+    e.value = values.underwater;
+    $("underwater-text").textContent = Number(values.underwater).toFixed(2);
+  });
+  put("month", (e) => { e.value = String(v.month); });
 }
 
 function cell(text) {

@@ -16,9 +16,9 @@
 
 #include "bands.h"
 #include "calendar.h"
-#include "files.h"
 #include "game_session.h"
 #include "module_loader.h"
+#include "paths.h"
 #include "playback.h"
 #include "scenario.h"
 #include "sky_picture.h"
@@ -78,18 +78,18 @@ int main(int argc, char** argv) {
     }
     sim::UseModule(CELESTROVA_MODULE_PATH);
     const std::string data = CELESTROVA_SAMPLE_DATA;
-    if (settings.empty()) settings = sim::JoinPath(data, "settings");
+    if (settings.empty()) settings = common::JoinPath(data, "settings");
     const int fps = 30;
     sim::Scenario scenario;
     std::string error;
-    if (!sim::ReadScenario(sim::JoinPath(data, "scenarios/day.scn"), &scenario, &error)) {
+    if (!sim::ReadScenario(common::JoinPath(data, "scenarios/day.scn"), &scenario, &error)) {
         fprintf(stderr, "celestrova_sky_draw: %s\n", error.c_str());
         return 1;
     }
     sim::FixCalendarTime(1700000000, fps);
     sim::SetCalendarFrame(0);
     sim::GameSession session;
-    if (!session.Start({sim::JoinPath(data, "files"), settings, ""}, &error)) {
+    if (!session.Start({common::JoinPath(data, "files"), settings, ""}, &error)) {
         fprintf(stderr, "celestrova_sky_draw: %s\n", error.c_str());
         return 1;
     }

@@ -5,6 +5,8 @@
 #include <list>
 #include <string>
 
+#include "ini_text.h"
+
 class IniStore {
 public:
     // Replaces the contents with the file's; a missing file leaves the store empty.
@@ -21,13 +23,10 @@ public:
     std::string Text() const;
 
 private:
-    struct Line {
-        enum Kind { Other, Section, Key } kind;
-        std::string text;     // as read; Other and Section lines are written back as they came
-        std::string section;  // Section: its name; Key: the section the key lies in
-        std::string key;
-        std::string value;
-        bool changed;  // a Key whose value was written: written back as "Key = Value"
+    // kOther and kSection lines are written back as they came; a kKey line whose value was
+    // written (changed) as "Key = Value".
+    struct Line : common::IniLine {
+        bool changed = false;
     };
     // A list, not a vector: lines never move, so value pointers handed out stay valid.
     std::list<Line> lines_;

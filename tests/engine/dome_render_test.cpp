@@ -134,7 +134,8 @@ TEST_P(DomeTexel, TheCentrePixelShowsTheTexelOnTheViewRay) {
     pass.alpha = (float)d.alpha;
     pass.nearest = true;
     ASSERT_EQ(d.alpha, 255);
-    ASSERT_GT(sim::DrawPass(&image, camView, mesh, pass), 0);
+    sim::DrawScratch scratch;
+    ASSERT_GT(sim::DrawPass(&image, camView, mesh, pass, &scratch), 0);
     sim::Rgb c = image.Get(16, 16);
     EXPECT_EQ(c.r, Red(i)) << "texel " << i << ", " << j << " at u " << u << ", v " << v;
     EXPECT_EQ(c.g, Green(j)) << "texel " << i << ", " << j << " at u " << u << ", v " << v;

@@ -8,6 +8,8 @@
 
 #include "bands.h"
 #include "raster.h"
+#include "sky_fill.h"
+#include "text.h"
 
 using sim::Image;
 using sim::Mesh;
@@ -73,7 +75,8 @@ TEST_P(BlendTest, EveryPixelOfTheWallHasTheBlendedColour) {
     pass.texture.height = 1;
     pass.alpha = c.alpha;
     for (float& a : pass.ambient) a = c.ambient;
-    EXPECT_EQ(sim::DrawPass(&image, Level(), wall.mesh(), pass), 16 * 12);
+    sim::DrawScratch scratch;
+    EXPECT_EQ(sim::DrawPass(&image, Level(), wall.mesh(), pass, &scratch), 16 * 12);
     std::vector<uint8_t> out = image.ToRgba8();
     for (int i = 0; i < 16 * 12; i++) {
         for (int k = 0; k < 3; k++) {
@@ -127,7 +130,8 @@ TEST(Raster, ExponentialFogBlendsTowardsTheFogColourByDistance) {
         pass.fogUnit = 100.0f;
         pass.fogEnd = 1000.0f;
         pass.fogColour = {255, 255, 255};
-        sim::DrawPass(&image, Level(), wall.mesh(), pass);
+        sim::DrawScratch scratch;
+        sim::DrawPass(&image, Level(), wall.mesh(), pass, &scratch);
         EXPECT_NEAR(image.Get(7, 7).r, row.expected, 1.0) << "fog type " << row.type << ", density " << row.density;
     }
 }
@@ -146,7 +150,8 @@ TEST(Raster, NearestTexelFollowsPerspectiveCorrectCoordinates) {
     pass.nearest = true;
     Image image = Filled(64, 64, {0, 0, 0});
     View view = Level();
-    sim::DrawPass(&image, view, mesh, pass);
+    sim::DrawScratch scratch;
+    sim::DrawPass(&image, view, mesh, pass, &scratch);
     // The floor point at depth y lies on screen at the view ray through (0, y, -1): the midpoint
     // of the floor in v, y = 101, is where red turns blue.
     int boundary = -1;
@@ -169,7 +174,8 @@ TEST(Raster, TrianglesBehindTheCameraAreClippedAtTheNearPlane) {
     Pass pass;
     pass.texture = {white, 1, 1};
     Image image = Filled(32, 32, {0, 0, 0});
-    int drawn = sim::DrawPass(&image, Level(), mesh, pass);
+    sim::DrawScratch scratch;
+    int drawn = sim::DrawPass(&image, Level(), mesh, pass, &scratch);
     for (int y = 0; y < 32; y++) {
         for (int x = 0; x < 32; x++) {
             float expected = y < 16 ? 0.0f : 255.0f;
@@ -195,7 +201,8 @@ TEST(Raster, TheNearestSurfaceOfOnePassIsDrawnWhateverTheOrder) {
         pass.texture = {texels, 2, 1};
         pass.nearest = true;
         Image image = Filled(8, 8, {0, 0, 0});
-        sim::DrawPass(&image, Level(), mesh, pass);
+        sim::DrawScratch scratch;
+        sim::DrawPass(&image, Level(), mesh, pass, &scratch);
         EXPECT_EQ(image.Get(4, 4).g, 255.0f) << "order " << order;
         EXPECT_EQ(image.Get(4, 4).r, 0.0f) << "order " << order;
     }
@@ -218,7 +225,8 @@ TEST(Raster, TheSkyGradientIsEachPixelsRayHeightThroughItsCurve) {
         view.fovYDegrees = c.fov;
         Image image;
         image.Resize(c.width, c.height);
-        sim::FillSky(&image, view, top, horizon, ground);
+        sim::DrawScratch scratch;
+        sim::FillSky(&image, view, top, horizon, ground, &scratch);
         for (int y = 0; y < c.height; y++) {
             for (int x = 0; x < c.width; x++) {
                 float ray[3];
@@ -260,12 +268,45 @@ TEST(Raster, PicturesOnSeveralThreadsAreTheSameBits) {
             sim::SetBandThreads(threads);
             Image image;
             image.Resize(width, 45);
-            sim::FillSky(&image, view, {10, 20, 30}, {200, 190, 180}, {5, 5, 5});
-            sim::DrawPass(&image, view, wall.mesh(), pass);
+            sim::DrawScratch scratch;
+            sim::FillSky(&image, view, {10, 20, 30}, {200, 190, 180}, {5, 5, 5}, &scratch);
+            sim::DrawPass(&image, view, wall.mesh(), pass, &scratch);
             pictures[threads == 1 ? 0 : 1] = image.ToRgba8();
         }
         sim::SetBandThreads(1);
         EXPECT_TRUE(pictures[0] == pictures[1]) << "width " << width;
+    }
+}
+
+// Storage kept from picture to picture gives the same bits as storage of the picture's own, over
+// more sizes, pitches and fields of view than it keeps tables for, in and out of turn.
+TEST(Raster, StorageKeptFromPictureToPictureGivesTheSameBits) {
+    Wall wall(60.0f, 90.0f);
+    const uint8_t texels[8] = {200, 30, 90, 255, 10, 220, 140, 128};
+    Pass pass;
+    pass.texture = {texels, 2, 1};
+    pass.fogType = sim::kFogLinear;
+    pass.fogColour = {90, 100, 110};
+    sim::DrawScratch kept;
+    for (int i = 0; i < 24; i++) {
+        // Six sizes, four pitches, two fields of view: a size comes back with another pitch.
+        const int widths[] = {20, 33, 41}, heights[] = {16, 25};
+        const int width = widths[i % 3], height = heights[i / 3 % 2];
+        View view;
+        view.yawDegrees = (float)(i * 29 % 90) - 45.0f;
+        view.pitchDegrees = (float)(i % 4) * 10.0f;
+        view.fovYDegrees = i < 12 ? 50.0f : 70.0f;
+        std::vector<uint8_t> pictures[2];
+        for (int k = 0; k < 2; k++) {
+            sim::DrawScratch own;
+            sim::DrawScratch* scratch = k == 0 ? &kept : &own;
+            Image image;
+            image.Resize(width, height);
+            sim::FillSky(&image, view, {10, 20, 30}, {200, 190, 180}, {5, 5, 5}, scratch);
+            sim::DrawPass(&image, view, wall.mesh(), pass, scratch);
+            pictures[k] = image.ToRgba8();
+        }
+        EXPECT_TRUE(pictures[0] == pictures[1]) << "picture " << i << ", " << width << "x" << height;
     }
 }
 

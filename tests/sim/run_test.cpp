@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "dome_writer.h"
-#include "files.h"
+#include "paths.h"
+#include "png_file.h"
 #include "program_run.h"
 #include "refusals.h"
 #include "rw_chunks.h"
@@ -71,7 +72,7 @@ Csv ReadCsv(const std::string& path) {
 void ExpectPng(const std::string& path, int w, int h) {
     std::vector<uint8_t> rgba;
     int pw = 0, ph = 0;
-    ASSERT_TRUE(sim::ReadPng(path, &rgba, &pw, &ph)) << path << " does not decode";
+    ASSERT_TRUE(common::ReadPng(path, &rgba, &pw, &ph)) << path << " does not decode";
     if (w > 0) {
         EXPECT_EQ(pw, w) << path;
     }
@@ -112,7 +113,7 @@ Animation ReadAnimation(const TempDir& dir, const std::string& path, int frame =
 Bytes PngPixels(const std::string& path) {
     Bytes rgba;
     int w = 0, h = 0;
-    EXPECT_TRUE(sim::ReadPng(path, &rgba, &w, &h)) << path;
+    EXPECT_TRUE(common::ReadPng(path, &rgba, &w, &h)) << path;
     return rgba;
 }
 
@@ -185,7 +186,7 @@ TEST(SimRun, OptionsSetLengthSizeAndPreviewTimes) {
     ExpectPng(dir / "o/preview-0600.png", 64, 36);
     ExpectPng(dir / "o/preview-0605.png", 64, 36);
     ExpectPng(dir / "o/preview-0705.png", 64, 36);  // reached by the skip from 06:10 to 07:10
-    EXPECT_FALSE(sim::IsReadableFile(dir / "o/preview-1200.png"));
+    EXPECT_FALSE(common::IsReadableFile(dir / "o/preview-1200.png"));
     EXPECT_NE(r.out.find("never reached 12:00"), std::string::npos) << r.out;
     ExpectPng(dir / "o/contact-sheet.png", 0, 0);
 
@@ -588,7 +589,7 @@ Result CheckDome(const TempDir& dir, const Bytes& model) {
     dir.Write("files/texdb/celestrova/skyboxes.dat", manifest + "end\n");
     const uint8_t texel[4] = {90, 120, 200, 255};
     std::string error;
-    EXPECT_TRUE(sim::WritePng(dir / "files/texdb/celestrova/t.png", texel, 1, 1, &error)) << error;
+    EXPECT_TRUE(common::WritePng(dir / "files/texdb/celestrova/t.png", texel, 1, 1, &error)) << error;
     dir.Write("settings/.keep", "");
     dir.Write("d.dff", std::string(model.begin(), model.end()));
     return RunSim({"--check", "--files", "files", "--settings", "settings", "--dome", "d.dff"}, dir.path());
@@ -842,7 +843,7 @@ TEST(SimInstall, AMovedPrefixPlaysTheSampleDay) {
           prefix + "/bin/celestrova-sim-timelapse", prefix + "/bin/celestrova-dome", lib + "libCelestrova.so",
           lib + "libQRV.so", lib + "libGTASA.so", lib + "liblog.so", data + "files/texdb/celestrova/skyboxes.dat",
           data + "files/texdb/celestrova/skybox.dff", data + "settings/Celestrova.SA", data + "scenarios/day.scn"})
-        EXPECT_TRUE(sim::IsReadableFile(f)) << f << " is not installed";
+        EXPECT_TRUE(common::IsReadableFile(f)) << f << " is not installed";
     EXPECT_EQ(Slurp(data + "scenarios/day.scn"), Slurp(kAssets + "/scenarios/day.scn"));
 
     const std::string program = prefix + "/bin/celestrova-sim";
@@ -862,10 +863,10 @@ TEST(SimInstall, AMovedPrefixPlaysTheSampleDay) {
     EXPECT_EQ(ReadCsv(dir / "work/out/sim/trace.csv").rows.size(), 60u * 30 + 1);
     ExpectPng(dir / "work/out/sim/chart.png", 1600, 1120);
     ExpectPng(dir / "work/out/sim/preview-0100.png", 640, 360);
-    EXPECT_TRUE(sim::IsReadableFile(dir / "work/out/sim/timelapse.webp"));
+    EXPECT_TRUE(common::IsReadableFile(dir / "work/out/sim/timelapse.webp"));
     Result dome = Exec(prefix + "/bin/celestrova-dome", {"dome.dff"}, dir / "work");
     EXPECT_EQ(dome.status, 0) << dome.err;
-    EXPECT_TRUE(sim::IsReadableFile(dir / "work/dome.dff"));
+    EXPECT_TRUE(common::IsReadableFile(dir / "work/dome.dff"));
     Result check = Exec(program, {"--check"}, dir / "work");
     EXPECT_EQ(check.status, 0) << check.out << check.err;
 }

@@ -7,8 +7,9 @@
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "file_write.h"
+#include "paths.h"
 
 namespace {
 
@@ -309,34 +310,20 @@ bool BuildDome(const DomeShape& shape, DomeModel* model, std::string* problem) {
 bool WriteDomeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
     size_t slash = path.rfind('/');
     std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temp =
-        (slash == std::string::npos ? "" : folder) + "." + name + ".tmp" + std::to_string((long)getpid());
-    struct stat st;
-    if (name.empty() || (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+    if (common::BaseName(path).empty() || common::IsDirectory(path)) {
         *error = path + " is a folder";
         return false;
     }
-    FILE* file = fopen(temp.c_str(), "wb");
-    if (!file) {
+    common::AtomicFile file;
+    if (!file.Open(path, error)) {
         *error = "cannot write into " + folder + ": " + strerror(errno);
         return false;
     }
-    bool ok = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    int saved = errno;
-    if (fclose(file) != 0 && ok) {
-        ok = false;
-        saved = errno;
+    if (!common::WriteAll(file.fd(), bytes.data(), bytes.size())) {
+        *error = "cannot write " + path + ": " + strerror(errno);
+        return false;
     }
-    if (ok && rename(temp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        saved = errno;
-    }
-    if (!ok) {
-        unlink(temp.c_str());
-        *error = "cannot write " + path + ": " + strerror(saved);
-    }
-    return ok;
+    return file.Commit(error);
 }
 
 std::vector<uint8_t> BuildDomeModel(int segments, const char* textureName) {

@@ -23,9 +23,12 @@
 
 #include "check_dome.h"
 #include "daymodel.h"
-#include "files.h"
+#include "file_read.h"
+#include "file_write.h"
+#include "ini_text.h"
 #include "module_globals.h"
 #include "module_loader.h"
+#include "paths.h"
 #include "scratch_dir.h"
 #include "setting_notes.h"
 #include "sky_folder.h"
@@ -97,7 +100,7 @@ struct Probe {
     // every slot started out holding its marker.
     bool Run(const std::string& text, std::vector<Lookup>* lookups, std::vector<std::pair<int, const void*>>* writes) {
         std::string error;
-        if (!WriteFileAtomic(path, text.data(), text.size(), &error)) return false;
+        if (!common::WriteFileAtomic(path, text.data(), text.size(), &error)) return false;
         const void* markers[kWeatherCount];
         for (int i = 0; i < kWeatherCount; i++) {
             markers[i] = reinterpret_cast<const void*>((uintptr_t)(0x40000000u + 16u * i));
@@ -263,48 +266,12 @@ void CheckManifest(const std::string& shown, const std::string& text, Probe& pro
 
 // ---- Settings ----
 
-struct IniKey {
-    int line;
-    std::string section, key, value;
-};
-
-// The keys of a settings file with their lines, read by the stand-in loader's own layout:
-// "[Section]" headers, "Key = Value" lines, ';' and '#' comments.
-std::vector<IniKey> IniKeys(const std::string& text) {
-    std::vector<IniKey> keys;
-    std::string section;
-    int number = 0;
-    for (const std::string& raw : SplitLines(text)) {
-        number++;
-        std::string t = raw;
-        while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
-        size_t b = t.find_first_not_of(" \t");
-        if (b == std::string::npos) continue;
-        t = t.substr(b, t.find_last_not_of(" \t") - b + 1);
-        if (t[0] == ';' || t[0] == '#') continue;
-        if (t.front() == '[' && t.back() == ']') {
-            section = t.substr(1, t.size() - 2);
-            size_t sb = section.find_first_not_of(" \t");
-            section = sb == std::string::npos ? "" : section.substr(sb, section.find_last_not_of(" \t") - sb + 1);
-            continue;
-        }
-        size_t eq = t.find('=');
-        if (eq == std::string::npos) continue;
-        std::string key = t.substr(0, eq), value = t.substr(eq + 1);
-        size_t kb = key.find_last_not_of(" \t");
-        key = kb == std::string::npos ? "" : key.substr(0, kb + 1);
-        size_t vb = value.find_first_not_of(" \t");
-        value = vb == std::string::npos ? "" : value.substr(vb);
-        if (!key.empty()) keys.push_back({number, section, key, value});
-    }
-    return keys;
-}
-
 // The module's settings keys and their default texts, from a load with no settings file, in a
 // child process so that this process can load the module with the real settings.
 bool ModuleDefaults(const std::string& scratch, std::map<std::pair<std::string, std::string>, std::string>* out,
                     std::vector<std::pair<std::string, std::string>>* order, std::string* error) {
-    std::string files = JoinPath(scratch, "defaults-files"), settings = JoinPath(scratch, "defaults-settings");
+    std::string files = common::JoinPath(scratch, "defaults-files"),
+                settings = common::JoinPath(scratch, "defaults-settings");
     if (mkdir(files.c_str(), 0777) != 0 || mkdir(settings.c_str(), 0777) != 0) {
         *error = "cannot lay out " + files;
         return false;
@@ -330,19 +297,11 @@ bool ModuleDefaults(const std::string& scratch, std::map<std::pair<std::string, 
             const QrvCall* c = qrv_call_get(i);
             text += std::string(c->str[0]) + '\t' + c->str[1] + '\t' + c->str[2] + '\n';
         }
-        size_t done = 0;
-        while (done < text.size()) {
-            ssize_t n = write(fds[1], text.data() + done, text.size() - done);
-            if (n <= 0) _exit(4);
-            done += (size_t)n;
-        }
-        _exit(0);
+        _exit(common::WriteAll(fds[1], text.data(), text.size()) ? 0 : 4);
     }
     close(fds[1]);
     std::string text;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) text.append(buf, (size_t)n);
+    common::ReadToEnd(fds[0], &text);
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -368,10 +327,11 @@ void CheckSettings(const std::string& shown, const std::string& text, bool exist
         r.Add(shown, 0, false, "no settings file: the module writes every key with its default on its first start");
         return;
     }
-    std::vector<IniKey> keys = IniKeys(text);
+    // The lines as the stand-in loader's store reads them.
+    const std::vector<common::IniLine> lines = common::ReadIniLines(text);
     auto lineOf = [&](const std::string& section, const std::string& key) {
-        for (const IniKey& k : keys) {
-            if (k.section == section && k.key == key) return k.line;
+        for (const common::IniLine& k : lines) {
+            if (k.kind == common::IniLine::kKey && k.section == section && k.key == key) return k.number;
         }
         return 0;
     };
@@ -397,9 +357,9 @@ void CheckSettings(const std::string& shown, const std::string& text, bool exist
         if (!reading.problem.empty())
             r.Add(shown, line, !reading.asWritten, name + " = " + Quote(value) + " " + reading.problem);
     }
-    for (const IniKey& k : keys) {
-        if (!read.count({k.section, k.key}))
-            r.Add(shown, k.line, false, "[" + k.section + "] " + k.key + " is not a setting the module reads");
+    for (const common::IniLine& k : lines) {
+        if (k.kind == common::IniLine::kKey && !read.count({k.section, k.key}))
+            r.Add(shown, k.number, false, "[" + k.section + "] " + k.key + " is not a setting the module reads");
     }
 }
 
@@ -407,16 +367,16 @@ void CheckSettings(const std::string& shown, const std::string& text, bool exist
 
 bool CheckFiles(const ModuleFiles& o, CheckResult* out, std::string* error) {
     const std::string sky = SkyFolder(o.files);
-    const std::string manifestPath = JoinPath(sky, kManifest);
-    const std::string settingsPath = JoinPath(o.settings, kSettingsFile);
-    const std::string dome = o.dome.empty() ? JoinPath(sky, kDome) : o.dome;
+    const std::string manifestPath = common::JoinPath(sky, kManifest);
+    const std::string settingsPath = common::JoinPath(o.settings, kSettingsFile);
+    const std::string dome = o.dome.empty() ? common::JoinPath(sky, kDome) : o.dome;
     std::string manifest, settingsText;
-    if (!ReadTextFile(manifestPath, &manifest)) {
+    if (!common::ReadWholeFile(manifestPath, &manifest)) {
         *error = "cannot read the manifest " + manifestPath;
         return false;
     }
-    bool haveSettings = IsReadableFile(settingsPath);
-    if (haveSettings && !ReadTextFile(settingsPath, &settingsText)) {
+    bool haveSettings = common::IsReadableFile(settingsPath);
+    if (haveSettings && !common::ReadWholeFile(settingsPath, &settingsText)) {
         *error = "cannot read " + settingsPath;
         return false;
     }
@@ -429,13 +389,15 @@ bool CheckFiles(const ModuleFiles& o, CheckResult* out, std::string* error) {
 
     // The module reads copies: the settings store writes back keys it misses, and the probes
     // rewrite the manifest.
-    std::string files = JoinPath(scratch.path(), "files"), settings = JoinPath(scratch.path(), "settings");
+    std::string files = common::JoinPath(scratch.path(), "files"),
+                settings = common::JoinPath(scratch.path(), "settings");
     if (mkdir(files.c_str(), 0777) != 0 || mkdir(settings.c_str(), 0777) != 0 ||
         !MirrorSkyFolder(o.files, files, {kManifest, kDome}, error) ||
         (access(dome.c_str(), F_OK) == 0 && !LinkDome(files, dome)) ||
-        !WriteFileAtomic(JoinPath(SkyFolder(files), kManifest), manifest.data(), manifest.size(), error) ||
-        (haveSettings &&
-         !WriteFileAtomic(JoinPath(settings, kSettingsFile), settingsText.data(), settingsText.size(), error))) {
+        !common::WriteFileAtomic(common::JoinPath(SkyFolder(files), kManifest), manifest.data(), manifest.size(),
+                                 error) ||
+        (haveSettings && !common::WriteFileAtomic(common::JoinPath(settings, kSettingsFile), settingsText.data(),
+                                                  settingsText.size(), error))) {
         if (error->empty()) *error = "cannot lay out the scratch folders";
         return false;
     }
@@ -454,7 +416,7 @@ bool CheckFiles(const ModuleFiles& o, CheckResult* out, std::string* error) {
 
     Report r;
     CheckSettings(settingsPath, settingsText, haveSettings, defaults, r);
-    Probe probe{slots, load, JoinPath(SkyFolder(files), kManifest)};
+    Probe probe{slots, load, common::JoinPath(SkyFolder(files), kManifest)};
     CheckManifest(manifestPath, manifest, probe, finalTextures, r);
     for (const DomeFinding& f : domeFindings) r.Add(dome, 0, f.error, f.text);
 

@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "raster.h"
+#include "image.h"
 
 namespace sim {
 

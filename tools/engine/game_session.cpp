@@ -8,9 +8,11 @@
 
 #include "calendar.h"
 #include "camera.h"
-#include "files.h"
+#include "file_read.h"
+#include "file_write.h"
 #include "module_globals.h"
 #include "module_loader.h"
+#include "paths.h"
 #include "sky_folder.h"
 #include "standin/gtasa.h"
 #include "standin/qrv.h"
@@ -38,14 +40,14 @@ void ApplyGame(const GameState& s, const DayValues& day, int fps) {
 }
 
 bool CopySettings(const std::string& from, const std::string& to, std::string* error) {
-    std::string source = JoinPath(from, "Celestrova.SA");
-    if (!IsReadableFile(source)) return true;  // the module writes every default, as on first start
+    std::string source = common::JoinPath(from, "Celestrova.SA");
+    if (!common::IsReadableFile(source)) return true;  // the module writes every default, as on first start
     std::string text;
-    if (!ReadTextFile(source, &text)) {
+    if (!common::ReadWholeFile(source, &text)) {
         *error = "cannot read " + source;
         return false;
     }
-    return WriteFileAtomic(JoinPath(to, "Celestrova.SA"), text.data(), text.size(), error);
+    return common::WriteFileAtomic(common::JoinPath(to, "Celestrova.SA"), text.data(), text.size(), error);
 }
 
 }  // namespace
@@ -64,7 +66,7 @@ DayValues Day(const GameState& s) {
 bool GameSession::Start(const ModuleFiles& o, std::string* error) {
     // The module reads its settings from a copy, so that keys it adds do not change the user's file.
     if (!scratch_.Create(error)) return false;
-    std::string settings = JoinPath(scratch_.path(), "settings");
+    std::string settings = common::JoinPath(scratch_.path(), "settings");
     std::string files = o.files;
     if (mkdir(settings.c_str(), 0777) != 0) {
         *error = "cannot lay out " + settings;
@@ -72,7 +74,7 @@ bool GameSession::Start(const ModuleFiles& o, std::string* error) {
     }
     if (!CopySettings(o.settings, settings, error)) return false;
     if (!o.dome.empty()) {
-        files = JoinPath(scratch_.path(), "files");
+        files = common::JoinPath(scratch_.path(), "files");
         if (mkdir(files.c_str(), 0777) != 0 || !MirrorSkyFolder(o.files, files, {"skybox.dff"}, error)) {
             if (error->empty()) *error = "cannot lay out " + files;
             return false;

@@ -1,6 +1,6 @@
 #include "module_loader.h"
 
-#include "files.h"
+#include "paths.h"
 #include "standin/gtasa.h"
 #include "standin/log.h"
 #include "standin/qrv.h"
@@ -19,7 +19,7 @@ bool LoadModule(const std::string& filesFolder, const std::string& settingsFolde
     standin_log_set_echo(1);
     qrv_set_files_folder(filesFolder.c_str());
     qrv_set_settings_folder(settingsFolder.c_str());
-    if (!IsReadableFile(g_module)) {
+    if (!common::IsReadableFile(g_module)) {
         *error = "cannot read the module " + g_module;
         return false;
     }

@@ -9,7 +9,8 @@
 
 #include <sstream>
 
-#include "files.h"
+#include "file_read.h"
+#include "paths.h"
 
 namespace sim {
 
@@ -58,6 +59,190 @@ struct Region {
     int value;
 };
 const Region kRegions[] = {{"countryside", 0}, {"la", 1}, {"sf", 2}, {"vegas", 3}, {"desert", 4}};
+
+bool Fail(std::string* why, const std::string& text) {
+    *why = text;
+    return false;
+}
+
+// The words of a line, its comment cut off.
+std::vector<std::string> Words(std::string line) {
+    size_t hash = line.find('#');
+    if (hash != std::string::npos) line.erase(hash);
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    std::string word;
+    while (words >> word) w.push_back(word);
+    return w;
+}
+
+// When an event applies: a frame number fN, or a game time.
+bool ReadTime(const std::string& word, ScenarioEvent* e, std::string* why) {
+    if (word[0] == 'f') {
+        long long f;
+        if (!ParseInteger(word.substr(1), 0, 1000000000, &f)) return Fail(why, "bad frame number \"" + word + "\"");
+        e->frame = (long)f;
+        return true;
+    }
+    if (!ParseGameTime(word, &e->seconds)) return Fail(why, "bad time \"" + word + "\" (H:MM, H:MM:SS or fN)");
+    return true;
+}
+
+using Args = std::vector<std::string>;
+
+// Each event's arguments into the event; false with the reason. `name` is the event's word.
+bool ReadClock(const std::string&, const Args& a, ScenarioEvent* e, std::string* why) {
+    long s;
+    if (!ParseGameTime(a[0], &s) || s >= 24 * 3600) return Fail(why, "bad clock time \"" + a[0] + "\"");
+    e->value = s / 60.0;
+    return true;
+}
+
+bool ReadMonth(const std::string&, const Args& a, ScenarioEvent* e, std::string* why) {
+    long long n;
+    if (!ParseInteger(a[0], 1, 12, &n)) return Fail(why, "bad month \"" + a[0] + "\" (1 to 12)");
+    e->type1 = (int)n;
+    return true;
+}
+
+bool ReadWeatherType(const std::string& word, int* type, std::string* why) {
+    long long n;
+    if (!ParseInteger(word, 0, 65535, &n)) return Fail(why, "bad weather type \"" + word + "\"");
+    *type = (int)n;
+    return true;
+}
+
+bool ReadWeather(const std::string&, const Args& a, ScenarioEvent* e, std::string* why) {
+    if (!ReadWeatherType(a[0], &e->type1, why) || !ReadWeatherType(a[1], &e->type2, why)) return false;
+    if (a.size() == 3 && !ParseNumber(a[2], &e->value)) return Fail(why, "bad interpolation \"" + a[2] + "\"");
+    return true;
+}
+
+bool ReadInterp(const std::string&, const Args& a, ScenarioEvent* e, std::string* why) {
+    if (!ParseNumber(a[0], &e->value)) return Fail(why, "bad interpolation \"" + a[0] + "\"");
+    return true;
+}
+
+bool ReadFade(const std::string&, const Args& a, ScenarioEvent* e, std::string* why) {
+    if (!ReadWeatherType(a[0], &e->type1, why)) return false;
+    long long frames;
+    long secs;
+    if (ParseInteger(a[1], 1, 1000000000, &frames)) {
+        e->span = (long)frames;
+    } else if (ParseGameTime(a[1], &secs) && secs > 0) {
+        e->span = secs;
+        e->on = true;
+    } else {
+        return Fail(why, "bad fade span \"" + a[1] + "\" (frames above 0, or H:MM)");
+    }
+    return true;
+}
+
+bool ReadForced(const std::string&, const Args& a, ScenarioEvent* e, std::string* why) {
+    if (a[0] == "none") {
+        e->automatic = true;
+        return true;
+    }
+    return ReadWeatherType(a[0], &e->type1, why);
+}
+
+bool ReadRegion(const std::string&, const Args& a, ScenarioEvent* e, std::string* why) {
+    for (const Region& r : kRegions) {
+        if (a[0] == r.name) {
+            e->type1 = r.value;
+            return true;
+        }
+    }
+    long long n;
+    if (!ParseInteger(a[0], 0, 65535, &n)) return Fail(why, "bad region \"" + a[0] + "\"");
+    e->type1 = (int)n;
+    return true;
+}
+
+bool ReadNumber(const std::string& name, const Args& a, ScenarioEvent* e, std::string* why) {
+    if (!ParseNumber(a[0], &e->value)) return Fail(why, "bad number \"" + a[0] + "\" for \"" + name + "\"");
+    return true;
+}
+
+bool ReadTimeStep(const std::string&, const Args& a, ScenarioEvent* e, std::string* why) {
+    if (a[0] == "auto") {
+        e->automatic = true;
+        return true;
+    }
+    if (!ParseNumber(a[0], &e->value)) return Fail(why, "bad time step \"" + a[0] + "\"");
+    return true;
+}
+
+bool ReadSkip(const std::string&, const Args& a, ScenarioEvent* e, std::string* why) {
+    long long n;
+    if (!ParseInteger(a[0], 0, 4294967295LL, &n)) return Fail(why, "bad skip amount \"" + a[0] + "\"");
+    e->value = (double)n;
+    return true;
+}
+
+bool ReadSwitch(const std::string& word, bool* on, std::string* why) {
+    if (!ParseSwitch(word, on)) return Fail(why, "bad switch \"" + word + "\" (on or off)");
+    return true;
+}
+
+bool ReadCheat(const std::string&, const Args& a, ScenarioEvent* e, std::string* why) {
+    long long n;
+    if (!ParseInteger(a[0], 0, 110, &n)) return Fail(why, "bad cheat number \"" + a[0] + "\" (0 to 110)");
+    e->type1 = (int)n;
+    return ReadSwitch(a[1], &e->on, why);
+}
+
+bool ReadExtraColour(const std::string&, const Args& a, ScenarioEvent* e, std::string* why) {
+    return ReadSwitch(a[0], &e->on, why);
+}
+
+bool ReadNothing(const std::string&, const Args&, ScenarioEvent*, std::string*) { return true; }
+
+// The events a line may name: the word, what it becomes, how many arguments it takes (as said
+// when the count is off) and how they are read.
+struct EventRule {
+    const char* name;
+    EventKind kind;
+    size_t fewest, most;
+    const char* usage;
+    bool (*read)(const std::string& name, const Args& args, ScenarioEvent* e, std::string* why);
+};
+const EventRule kEvents[] = {
+    {"clock", EventKind::Clock, 1, 1, "H:MM or H:MM:SS", ReadClock},
+    {"month", EventKind::Month, 1, 1, "a month 1 to 12", ReadMonth},
+    {"weather", EventKind::Weather, 2, 3, "OLD NEW [INTERP]", ReadWeather},
+    {"interp", EventKind::Interp, 1, 1, "a value", ReadInterp},
+    {"fade", EventKind::Fade, 2, 2, "NEW and a span (frames, or H:MM)", ReadFade},
+    {"forced", EventKind::Forced, 1, 1, "a weather type or none", ReadForced},
+    {"region", EventKind::Region, 1, 1, "a number or countryside, la, sf, vegas, desert", ReadRegion},
+    {"wind", EventKind::Wind, 1, 1, "a number", ReadNumber},
+    {"underwater", EventKind::UnderWater, 1, 1, "a number", ReadNumber},
+    {"farclip", EventKind::FarClip, 1, 1, "a number", ReadNumber},
+    {"timescale", EventKind::TimeScale, 1, 1, "a number", ReadNumber},
+    {"gate", EventKind::Gate, 1, 1, "a number", ReadNumber},
+    {"timestep", EventKind::TimeStep, 1, 1, "a number or auto", ReadTimeStep},
+    {"skip", EventKind::Skip, 1, 1, "an amount of game minutes", ReadSkip},
+    {"cheat", EventKind::Cheat, 2, 2, "N on|off", ReadCheat},
+    {"extracolour", EventKind::ExtraColour, 1, 1, "on|off", ReadExtraColour},
+    {"extracolor", EventKind::ExtraColour, 1, 1, "on|off", ReadExtraColour},
+    {"end", EventKind::End, 0, 0, "nothing", ReadNothing},
+};
+
+// A line of two words or more: its time, then its event and the event's arguments.
+bool ReadLine(const std::vector<std::string>& w, ScenarioEvent* e, std::string* why) {
+    if (w.size() < 2) return Fail(why, "expected a time and an event, found \"" + w[0] + "\"");
+    if (!ReadTime(w[0], e, why)) return false;
+    const std::string& name = w[1];
+    for (const EventRule& rule : kEvents) {
+        if (name != rule.name) continue;
+        const Args args(w.begin() + 2, w.end());
+        if (args.size() < rule.fewest || args.size() > rule.most)
+            return Fail(why, "\"" + name + "\" takes " + rule.usage);
+        e->kind = rule.kind;
+        return rule.read(name, args, e, why);
+    }
+    return Fail(why, "unknown event \"" + name + "\"");
+}
 
 }  // namespace
 
@@ -117,7 +302,7 @@ bool Scenario::CheckOrder(int fps, std::string* error) const {
 
 bool ReadScenario(const std::string& path, Scenario* out, std::string* error) {
     std::string text;
-    if (!IsReadableFile(path) || !ReadTextFile(path, &text)) {
+    if (!common::IsReadableFile(path) || !common::ReadWholeFile(path, &text)) {
         *error = "cannot read the scenario file " + path;
         return false;
     }
@@ -129,140 +314,15 @@ bool ParseScenario(const std::string& text, const std::string& name, Scenario* o
     out->events.clear();
     std::istringstream lines(text);
     std::string line;
-    int number = 0;
-    while (std::getline(lines, line)) {
-        number++;
-        size_t hash = line.find('#');
-        if (hash != std::string::npos) line.erase(hash);
-        std::istringstream words(line);
-        std::vector<std::string> w;
-        std::string word;
-        while (words >> word) w.push_back(word);
-        if (w.empty()) continue;
-
-        auto fail = [&](const std::string& why) {
-            *error = name + ":" + std::to_string(number) + ": " + why;
-            return false;
-        };
-        if (w.size() < 2) return fail("expected a time and an event, found \"" + w[0] + "\"");
-
+    for (int number = 1; std::getline(lines, line); number++) {
+        const std::vector<std::string> words = Words(line);
+        if (words.empty()) continue;
         ScenarioEvent e;
         e.line = number;
-        if (w[0][0] == 'f') {
-            long long f;
-            if (!ParseInteger(w[0].substr(1), 0, 1000000000, &f)) return fail("bad frame number \"" + w[0] + "\"");
-            e.frame = (long)f;
-        } else if (!ParseGameTime(w[0], &e.seconds)) {
-            return fail("bad time \"" + w[0] + "\" (H:MM, H:MM:SS or fN)");
-        }
-
-        const std::string& ev = w[1];
-        const size_t args = w.size() - 2;
-        auto arg = [&](size_t i) -> const std::string& { return w[i + 2]; };
-        auto need = [&](size_t lo, size_t hi, const char* usage) {
-            if (args < lo || args > hi) return fail(std::string("\"") + ev + "\" takes " + usage);
-            return true;
-        };
-        long long n;
-        if (ev == "clock") {
-            if (!need(1, 1, "H:MM or H:MM:SS")) return false;
-            long s;
-            if (!ParseGameTime(arg(0), &s) || s >= 24 * 3600) return fail("bad clock time \"" + arg(0) + "\"");
-            e.kind = EventKind::Clock;
-            e.value = s / 60.0;
-        } else if (ev == "month") {
-            if (!need(1, 1, "a month 1 to 12")) return false;
-            if (!ParseInteger(arg(0), 1, 12, &n)) return fail("bad month \"" + arg(0) + "\" (1 to 12)");
-            e.kind = EventKind::Month;
-            e.type1 = (int)n;
-        } else if (ev == "weather") {
-            if (!need(2, 3, "OLD NEW [INTERP]")) return false;
-            long long a, b;
-            if (!ParseInteger(arg(0), 0, 65535, &a)) return fail("bad weather type \"" + arg(0) + "\"");
-            if (!ParseInteger(arg(1), 0, 65535, &b)) return fail("bad weather type \"" + arg(1) + "\"");
-            e.kind = EventKind::Weather;
-            e.type1 = (int)a;
-            e.type2 = (int)b;
-            if (args == 3 && !ParseNumber(arg(2), &e.value)) return fail("bad interpolation \"" + arg(2) + "\"");
-        } else if (ev == "interp") {
-            if (!need(1, 1, "a value")) return false;
-            if (!ParseNumber(arg(0), &e.value)) return fail("bad interpolation \"" + arg(0) + "\"");
-            e.kind = EventKind::Interp;
-        } else if (ev == "fade") {
-            if (!need(2, 2, "NEW and a span (frames, or H:MM)")) return false;
-            if (!ParseInteger(arg(0), 0, 65535, &n)) return fail("bad weather type \"" + arg(0) + "\"");
-            e.kind = EventKind::Fade;
-            e.type1 = (int)n;
-            long long frames;
-            long secs;
-            if (ParseInteger(arg(1), 1, 1000000000, &frames)) {
-                e.span = (long)frames;
-            } else if (ParseGameTime(arg(1), &secs) && secs > 0) {
-                e.span = secs;
-                e.on = true;
-            } else {
-                return fail("bad fade span \"" + arg(1) + "\" (frames above 0, or H:MM)");
-            }
-        } else if (ev == "forced") {
-            if (!need(1, 1, "a weather type or none")) return false;
-            e.kind = EventKind::Forced;
-            if (arg(0) == "none") {
-                e.automatic = true;
-            } else if (ParseInteger(arg(0), 0, 65535, &n)) {
-                e.type1 = (int)n;
-            } else {
-                return fail("bad weather type \"" + arg(0) + "\"");
-            }
-        } else if (ev == "region") {
-            if (!need(1, 1, "a number or countryside, la, sf, vegas, desert")) return false;
-            e.kind = EventKind::Region;
-            bool found = false;
-            for (const Region& r : kRegions) {
-                if (arg(0) == r.name) {
-                    e.type1 = r.value;
-                    found = true;
-                }
-            }
-            if (!found) {
-                if (!ParseInteger(arg(0), 0, 65535, &n)) return fail("bad region \"" + arg(0) + "\"");
-                e.type1 = (int)n;
-            }
-        } else if (ev == "wind" || ev == "underwater" || ev == "farclip" || ev == "timescale" || ev == "gate") {
-            if (!need(1, 1, "a number")) return false;
-            if (!ParseNumber(arg(0), &e.value)) return fail("bad number \"" + arg(0) + "\" for \"" + ev + "\"");
-            e.kind = ev == "wind"         ? EventKind::Wind
-                     : ev == "underwater" ? EventKind::UnderWater
-                     : ev == "farclip"    ? EventKind::FarClip
-                     : ev == "timescale"  ? EventKind::TimeScale
-                                          : EventKind::Gate;
-        } else if (ev == "timestep") {
-            if (!need(1, 1, "a number or auto")) return false;
-            e.kind = EventKind::TimeStep;
-            if (arg(0) == "auto") {
-                e.automatic = true;
-            } else if (!ParseNumber(arg(0), &e.value)) {
-                return fail("bad time step \"" + arg(0) + "\"");
-            }
-        } else if (ev == "skip") {
-            if (!need(1, 1, "an amount of game minutes")) return false;
-            if (!ParseInteger(arg(0), 0, 4294967295LL, &n)) return fail("bad skip amount \"" + arg(0) + "\"");
-            e.kind = EventKind::Skip;
-            e.value = (double)n;
-        } else if (ev == "cheat") {
-            if (!need(2, 2, "N on|off")) return false;
-            if (!ParseInteger(arg(0), 0, 110, &n)) return fail("bad cheat number \"" + arg(0) + "\" (0 to 110)");
-            if (!ParseSwitch(arg(1), &e.on)) return fail("bad switch \"" + arg(1) + "\" (on or off)");
-            e.kind = EventKind::Cheat;
-            e.type1 = (int)n;
-        } else if (ev == "extracolour" || ev == "extracolor") {
-            if (!need(1, 1, "on|off")) return false;
-            if (!ParseSwitch(arg(0), &e.on)) return fail("bad switch \"" + arg(0) + "\" (on or off)");
-            e.kind = EventKind::ExtraColour;
-        } else if (ev == "end") {
-            if (!need(0, 0, "nothing")) return false;
-            e.kind = EventKind::End;
-        } else {
-            return fail("unknown event \"" + ev + "\"");
+        std::string why;
+        if (!ReadLine(words, &e, &why)) {
+            *error = name + ":" + std::to_string(number) + ": " + why;
+            return false;
         }
         out->events.push_back(e);
     }

@@ -6,16 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "files.h"
+#include "paths.h"
 
 namespace sim {
 
-std::string SkyFolder(const std::string& files) { return JoinPath(files, "texdb/celestrova"); }
+std::string SkyFolder(const std::string& files) { return common::JoinPath(files, "texdb/celestrova"); }
 
 bool MirrorSkyFolder(const std::string& sourceFiles, const std::string& dir, const std::vector<std::string>& replaced,
                      std::string* error) {
     std::string target = SkyFolder(dir);
-    if (mkdir(JoinPath(dir, "texdb").c_str(), 0777) != 0 || mkdir(target.c_str(), 0777) != 0) {
+    if (mkdir(common::JoinPath(dir, "texdb").c_str(), 0777) != 0 || mkdir(target.c_str(), 0777) != 0) {
         *error = "cannot lay out " + target;
         return false;
     }
@@ -37,7 +37,7 @@ bool MirrorSkyFolder(const std::string& sourceFiles, const std::string& dir, con
         bool skip = false;
         for (const std::string& r : replaced) skip = skip || r == name;
         if (skip) continue;
-        if (symlink(JoinPath(real, name).c_str(), JoinPath(target, name).c_str()) != 0) ok = false;
+        if (symlink(common::JoinPath(real, name).c_str(), common::JoinPath(target, name).c_str()) != 0) ok = false;
     }
     closedir(d);
     if (!ok) *error = "cannot lay out " + target;
@@ -46,7 +46,7 @@ bool MirrorSkyFolder(const std::string& sourceFiles, const std::string& dir, con
 
 bool LinkDome(const std::string& dir, const std::string& dome) {
     char real[PATH_MAX];
-    return realpath(dome.c_str(), real) && symlink(real, JoinPath(SkyFolder(dir), "skybox.dff").c_str()) == 0;
+    return realpath(dome.c_str(), real) && symlink(real, common::JoinPath(SkyFolder(dir), "skybox.dff").c_str()) == 0;
 }
 
 }  // namespace sim

@@ -8,8 +8,11 @@
 
 #include "atomic_mesh.h"
 #include "camera.h"
+#include "raster.h"
 #include "scenario.h"
+#include "sky_fill.h"
 #include "standin/gtasa.h"
+#include "text.h"
 
 namespace sim {
 
@@ -49,18 +52,15 @@ Image DrawSky(const FrameDraws& draws, const DayValues& day, float farClip, cons
 
 void DrawSky(const FrameDraws& draws, const DayValues& day, float farClip, const View& view, int width, int height,
              Image* out) {
+    // A picture is drawn whole on the thread that asks for it: each thread that draws keeps its
+    // own storage from picture to picture.
+    thread_local DrawScratch scratch;
     Image& image = *out;
     image.Reshape(width, height);  // the sky fills every pixel
-    FillSky(&image, view, day.skyTop, day.skyHorizon, day.ground);
+    FillSky(&image, view, day.skyTop, day.skyHorizon, day.ground, &scratch);
     for (const GtasaDraw& d : draws.all) {
-        MeshData m;
-        if (!AtomicMesh(d.atomic, &m)) continue;
         Mesh mesh;
-        mesh.vertices = m.vertices;
-        mesh.vertexCount = m.vertexCount;
-        mesh.uvs = m.uvs;
-        mesh.triangles = m.triangles;
-        mesh.triangleCount = m.triangleCount;
+        if (!AtomicMesh(d.atomic, &mesh)) continue;
         Pass pass;
         memcpy(pass.matrix, d.matrix, sizeof pass.matrix);
         pass.texture.rgba = gtasa_texture_pixels(d.texture, &pass.texture.width, &pass.texture.height);
@@ -70,7 +70,7 @@ void DrawSky(const FrameDraws& draws, const DayValues& day, float farClip, const
         pass.fogDensity = d.fogDensity;
         pass.fogEnd = farClip;
         pass.fogColour = day.fog;
-        DrawPass(&image, view, mesh, pass);
+        DrawPass(&image, view, mesh, pass, &scratch);
     }
 }
 

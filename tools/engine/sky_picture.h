@@ -6,9 +6,10 @@
 
 #include "daymodel.h"
 #include "frame_draws.h"
+#include "image.h"
 #include "playback.h"
 #include "preview_picture.h"
-#include "raster.h"
+#include "view.h"
 
 namespace sim {
 

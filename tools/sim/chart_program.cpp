@@ -5,7 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "files.h"
+#include "file_write.h"
 
 extern char** environ;
 
@@ -18,7 +18,7 @@ bool RunChart(const std::string& program, const std::string& trace, const std::s
         return false;
     }
     // The drawer writes the output's temporary file by its name; the rename follows its success.
-    OutputFile out;
+    common::AtomicFile out;
     if (!out.Open(png, error)) return false;
     const char* argv[] = {program.c_str(), trace.c_str(), out.temp_path().c_str(), title.c_str(), nullptr};
     pid_t pid;

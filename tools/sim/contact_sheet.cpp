@@ -9,6 +9,7 @@
 
 #include "daymodel.h"
 #include "scenario.h"
+#include "text.h"
 
 namespace sim {
 

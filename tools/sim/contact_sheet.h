@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "image.h"
 #include "playback.h"
-#include "raster.h"
 
 namespace sim {
 

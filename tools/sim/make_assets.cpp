@@ -14,7 +14,9 @@
 
 #include "daymodel.h"
 #include "dome_writer.h"
-#include "files.h"
+#include "file_write.h"
+#include "paths.h"
+#include "png_file.h"
 
 namespace {
 
@@ -321,7 +323,7 @@ std::string Settings() {
            "WindRotationScale = 0.006000\n";
 }
 
-bool MakeDir(const std::string& path) { return mkdir(path.c_str(), 0777) == 0 || sim::IsDirectory(path); }
+bool MakeDir(const std::string& path) { return mkdir(path.c_str(), 0777) == 0 || common::IsDirectory(path); }
 
 }  // namespace
 
@@ -331,8 +333,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string root = argv[1];
-    const std::string files = sim::JoinPath(root, "files"), texdb = sim::JoinPath(files, "texdb");
-    const std::string sky = sim::JoinPath(texdb, "celestrova"), settings = sim::JoinPath(root, "settings");
+    const std::string files = common::JoinPath(root, "files"), texdb = common::JoinPath(files, "texdb");
+    const std::string sky = common::JoinPath(texdb, "celestrova"), settings = common::JoinPath(root, "settings");
     for (const std::string& d : {root, files, texdb, sky, settings}) {
         if (!MakeDir(d)) {
             fprintf(stderr, "celestrova-make-assets: cannot create %s\n", d.c_str());
@@ -348,24 +350,25 @@ int main(int argc, char** argv) {
                         {"sky_rainy", Rainy}, {"sky_foggy", Foggy},   {"sky_sandstorm", Sandstorm}};
     for (const Job& job : jobs) {
         std::vector<uint8_t> rgba = Render(job.program);
-        if (!sim::WritePng(sim::JoinPath(sky, std::string(job.name) + ".png"), rgba.data(), kWidth, kHeight, &error))
+        if (!common::WritePng(common::JoinPath(sky, std::string(job.name) + ".png"), rgba.data(), kWidth, kHeight,
+                              &error))
             break;
     }
     if (error.empty()) {
         std::vector<uint8_t> rgba = Stars();
-        sim::WritePng(sim::JoinPath(sky, "sky_stars.png"), rgba.data(), kWidth, kHeight, &error);
+        common::WritePng(common::JoinPath(sky, "sky_stars.png"), rgba.data(), kWidth, kHeight, &error);
     }
     // The dome celestrova-dome writes with its defaults.
     DomeModel dome;
     if (error.empty() && !BuildDome(DomeShape(), &dome, &error)) error = "the default dome: " + error;
     std::string manifest = Manifest(), settingsText = Settings();
     if (error.empty())
-        sim::WriteFileAtomic(sim::JoinPath(sky, "skybox.dff"), dome.bytes.data(), dome.bytes.size(), &error);
+        common::WriteFileAtomic(common::JoinPath(sky, "skybox.dff"), dome.bytes.data(), dome.bytes.size(), &error);
     if (error.empty())
-        sim::WriteFileAtomic(sim::JoinPath(sky, "skyboxes.dat"), manifest.data(), manifest.size(), &error);
+        common::WriteFileAtomic(common::JoinPath(sky, "skyboxes.dat"), manifest.data(), manifest.size(), &error);
     if (error.empty())
-        sim::WriteFileAtomic(sim::JoinPath(settings, "Celestrova.SA"), settingsText.data(), settingsText.size(),
-                             &error);
+        common::WriteFileAtomic(common::JoinPath(settings, "Celestrova.SA"), settingsText.data(), settingsText.size(),
+                                &error);
     if (!error.empty()) {
         fprintf(stderr, "celestrova-make-assets: %s\n", error.c_str());
         return 1;

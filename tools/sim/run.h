@@ -33,4 +33,8 @@ int RunSimulation(const RunOptions& options, const Scenario& scenario);
 // The run's frame count for these options and scenario.
 long RunFrames(const RunOptions& options, const Scenario& scenario);
 
+// Creates the output folder and its parents; false with a reason when that fails or it is not
+// writable.
+bool PrepareOutputDirectory(const std::string& path, std::string* error);
+
 }  // namespace sim

@@ -16,6 +16,8 @@
 #include <cmath>
 #include <vector>
 
+#include "file_write.h"
+
 extern char** environ;
 
 namespace sim {
@@ -25,18 +27,6 @@ namespace {
 const int kMaxWidth = 480, kMaxHeight = 270;
 const size_t kMaxWaiting = 8;  // pictures waiting to be drawn
 const char kEnd[] = "end";     // after the last picture: the stream is complete
-
-bool WriteAll(int fd, const void* data, size_t size) {
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    while (size > 0) {
-        ssize_t n = write(fd, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        size -= (size_t)n;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -98,7 +88,7 @@ bool Timelapse::Start(const std::string& program, const std::string& path, int w
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, fileno(out_.stream()), 1);
+    posix_spawn_file_actions_adddup2(&actions, out_.fd(), 1);
     const std::string w = std::to_string(width), h = std::to_string(height), rate = std::to_string(perHour);
     const std::string q = quality > 0 ? std::to_string(quality) : "lossless";
     const char* argv[] = {program.c_str(), w.c_str(), h.c_str(), rate.c_str(), q.c_str(), nullptr};
@@ -132,7 +122,7 @@ void Timelapse::Drawer() {
         if (failed_) continue;
         Image picture = draw();
         std::vector<uint8_t> rgba = picture.ToRgba8();
-        if (picture.width != width_ || picture.height != height_ || !WriteAll(pipe_, rgba.data(), rgba.size()))
+        if (picture.width != width_ || picture.height != height_ || !common::WriteAll(pipe_, rgba.data(), rgba.size()))
             failed_ = true;
     }
 }
@@ -160,7 +150,7 @@ bool Timelapse::Finish(std::string* error) {
     }
     changed_.notify_all();
     drawer_.join();
-    bool ended = !failed_ && WriteAll(pipe_, kEnd, sizeof kEnd - 1);
+    bool ended = !failed_ && common::WriteAll(pipe_, kEnd, sizeof kEnd - 1);
     close(pipe_);
     pipe_ = -1;
     int status = 0;

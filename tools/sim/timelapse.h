@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "files.h"
-#include "raster.h"
+#include "file_write.h"
+#include "image.h"
 
 namespace sim {
 
@@ -49,7 +49,7 @@ private:
     void Drawer();
     void Stop();
 
-    OutputFile out_;
+    common::AtomicFile out_;
     std::string program_;
     pid_t pid_ = -1;
     int pipe_ = -1;

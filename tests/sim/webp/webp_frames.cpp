@@ -4,27 +4,25 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <vector>
+#include <string>
 
 #include <webp/demux.h>
+
+#include "file_read.h"
+#include "file_write.h"
 
 int main(int argc, char** argv) {
     if (argc != 2 && argc != 4) {
         fprintf(stderr, "usage: webp-frames FILE.webp [N OUT.rgba]\n");
         return 2;
     }
-    FILE* f = fopen(argv[1], "rb");
-    if (!f) {
+    std::string bytes;
+    if (!common::ReadWholeFile(argv[1], &bytes)) {
         fprintf(stderr, "webp-frames: cannot read %s\n", argv[1]);
         return 1;
     }
-    std::vector<uint8_t> bytes;
-    uint8_t block[65536];
-    size_t n;
-    while ((n = fread(block, 1, sizeof block, f)) > 0) bytes.insert(bytes.end(), block, block + n);
-    fclose(f);
 
-    WebPData data = {bytes.data(), bytes.size()};
+    WebPData data = {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
     WebPAnimDecoderOptions options;
     WebPAnimDecoderOptionsInit(&options);
     options.color_mode = MODE_RGBA;
@@ -48,10 +46,9 @@ int main(int argc, char** argv) {
         }
         printf(" %d", timestamp);
         if (index == wanted) {
-            FILE* out = fopen(argv[3], "wb");
-            size_t size = (size_t)info.canvas_width * info.canvas_height * 4;
-            written = out && fwrite(rgba, 1, size, out) == size;
-            if (out) written = fclose(out) == 0 && written;
+            std::string error;
+            written =
+                common::WriteFileAtomic(argv[3], rgba, (size_t)info.canvas_width * info.canvas_height * 4, &error);
         }
         index++;
     }

@@ -7,13 +7,15 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include <webp/encode.h>
 #include <webp/mux.h>
+
+#include "file_read.h"
+#include "file_write.h"
 
 namespace {
 
@@ -30,17 +32,6 @@ bool Number(const char* text, int lo, int hi, int* out) {
     if (end == text || *end || v < lo || v > hi) return false;
     *out = (int)v;
     return true;
-}
-
-// Reads up to `size` bytes; the count read, short only at the end of the stream.
-size_t ReadFully(uint8_t* p, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = read(0, p + done, size - done);
-        if (n <= 0) break;
-        done += (size_t)n;
-    }
-    return done;
 }
 
 int Timestamp(int picture, int perHour) { return (int)(((long long)picture * 1000 + perHour / 2) / perHour); }
@@ -82,7 +73,7 @@ int main(int argc, char** argv) {
     int pictures = 0;
     bool ended = false;
     for (;;) {
-        size_t got = ReadFully(rgba.data(), frameBytes);
+        size_t got = common::ReadFull(0, rgba.data(), frameBytes);
         if (got == 0) break;
         if (got < frameBytes) {
             ended = got == sizeof kEnd - 1 && memcmp(rgba.data(), kEnd, got) == 0;
@@ -108,7 +99,7 @@ int main(int argc, char** argv) {
     if (!WebPAnimEncoderAdd(encoder, nullptr, Timestamp(pictures, perHour), nullptr) ||
         !WebPAnimEncoderAssemble(encoder, &webp))
         return Fail(WebPAnimEncoderGetError(encoder));
-    bool written = fwrite(webp.bytes, 1, webp.size, stdout) == webp.size && fflush(stdout) == 0;
+    bool written = common::WriteAll(1, webp.bytes, webp.size);
     WebPDataClear(&webp);
     WebPAnimEncoderDelete(encoder);
     return written ? 0 : Fail("cannot write the timelapse");

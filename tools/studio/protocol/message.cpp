@@ -6,6 +6,8 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include "file_read.h"
+
 namespace studio {
 
 namespace {
@@ -20,17 +22,7 @@ uint32_t GetWord(const uint8_t* p) {
     return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
 }
 
-bool ReadAll(int fd, void* data, size_t size) {
-    uint8_t* p = static_cast<uint8_t*>(data);
-    while (size > 0) {
-        ssize_t n = read(fd, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        size -= (size_t)n;
-    }
-    return true;
-}
+bool ReadAll(int fd, void* data, size_t size) { return common::ReadFull(fd, data, size) == size; }
 
 }  // namespace
 

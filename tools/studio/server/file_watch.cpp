@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <set>
 
-#include "file_io.h"
+#include "paths.h"
 
 namespace studio {
 
@@ -63,7 +63,7 @@ void FileWatch::Start(const std::vector<std::string>& folders, const std::vector
             if (wd >= 0) watches_[wd].whole = true;
         }
         for (const std::string& f : files_) {
-            int wd = inotify_add_watch(inotify_, FolderOf(f).c_str(), mask);
+            int wd = inotify_add_watch(inotify_, common::FolderOf(f).c_str(), mask);
             if (wd >= 0) watches_[wd].names.insert(f.substr(f.rfind('/') + 1));
         }
     }

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "paths.h"
 #include "play_options.h"
 #include "routes.h"
 #include "studio.h"
@@ -36,26 +37,6 @@ int BadInput(const std::string& message) {
     return 2;
 }
 
-std::string ExecutableFolder() {
-    char self[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return ".";
-    self[n] = 0;
-    std::string path = self;
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-bool IsDirectory(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(path.c_str(), R_OK | X_OK) == 0;
-}
-
-bool IsReadableFile(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), R_OK) == 0;
-}
-
 // The worker: CELESTROVA_STUDIO_WORKER (a command line, e.g. with an emulator before it), else
 // beside this program (installed) or one folder up (this build folder).
 std::vector<std::string> FindWorker() {
@@ -66,7 +47,7 @@ std::vector<std::string> FindWorker() {
         while (words >> w) command.push_back(w);
         if (!command.empty()) return command;
     }
-    const std::string bin = ExecutableFolder();
+    const std::string bin = common::ExecutableFolder();
     for (const std::string& dir : {bin, bin + "/.."}) {
         std::string path = dir + "/" + kWorkerName;
         if (access(path.c_str(), X_OK) == 0) return {path};
@@ -127,12 +108,12 @@ int main(int argc, char** argv) {
 
     // The inputs, as celestrova-sim checks them; the worker and the files watched get absolute paths.
     sim::ModuleFiles& in = o.play.module;
-    if (!IsDirectory(in.files)) return BadInput("cannot read the files folder " + in.files);
-    if (!IsDirectory(in.files + "/texdb/celestrova"))
+    if (!common::IsReadableDirectory(in.files)) return BadInput("cannot read the files folder " + in.files);
+    if (!common::IsReadableDirectory(in.files + "/texdb/celestrova"))
         return BadInput("the files folder has no readable texdb/celestrova/: " + in.files + "/texdb/celestrova");
-    if (!IsDirectory(in.settings)) return BadInput("cannot read the settings folder " + in.settings);
-    if (!IsReadableFile(o.play.scenario)) return BadInput("cannot read the scenario file " + o.play.scenario);
-    if (!in.dome.empty() && !IsReadableFile(in.dome)) return BadInput("cannot read the dome model " + in.dome);
+    if (!common::IsReadableDirectory(in.settings)) return BadInput("cannot read the settings folder " + in.settings);
+    if (!common::IsReadableFile(o.play.scenario)) return BadInput("cannot read the scenario file " + o.play.scenario);
+    if (!in.dome.empty() && !common::IsReadableFile(in.dome)) return BadInput("cannot read the dome model " + in.dome);
     in.files = Absolute(in.files);
     in.settings = Absolute(in.settings);
     o.play.scenario = Absolute(o.play.scenario);

@@ -4,7 +4,7 @@
 
 #include <stdio.h>
 
-#include "file_io.h"
+#include "file_read.h"
 #include "jpeg.h"
 #include "request.h"
 
@@ -108,7 +108,7 @@ void ServePage(httplib::Server* server, const std::string& page) {
         server->Get(f.route, [page, f](const httplib::Request& req, httplib::Response& res) {
             std::string error, text;
             if (!NoParams(QueryOf(req), &error)) return Text(res, 400, error);
-            if (!ReadWholeFile(page + "/" + f.file, &text)) return Text(res, 500, "the page's file is missing");
+            if (!common::ReadWholeFile(page + "/" + f.file, &text)) return Text(res, 500, "the page's file is missing");
             res.set_header("Cache-Control", "no-cache");
             res.set_content(text, f.type);
         });
@@ -215,7 +215,7 @@ void Texture(Studio* studio, const httplib::Request& req, httplib::Response& res
     std::string name, error, bytes;
     if (!ParseTextureQuery(QueryOf(req), &name, &error)) return Text(res, 400, error);
     // By its name in the sky folder, as the game's texture database finds it.
-    if (!ReadWholeFile(studio->options().play.module.files + "/texdb/celestrova/" + name + ".png", &bytes))
+    if (!common::ReadWholeFile(studio->options().play.module.files + "/texdb/celestrova/" + name + ".png", &bytes))
         return Text(res, 404, "name: no texture " + name + " in the sky folder");
     res.set_header("Cache-Control", "no-cache");
     res.set_content(std::move(bytes), "image/png");

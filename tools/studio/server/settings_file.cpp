@@ -5,7 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "file_io.h"
+#include "file_read.h"
+#include "file_write.h"
 #include "settings_store.h"
 
 namespace studio {
@@ -23,7 +24,7 @@ void SettingsFile::Use(const std::string& folder, const std::string& copyFolder)
 }
 
 void SettingsFile::Reload() {
-    exists_ = ReadWholeFile(path_, &text_);
+    exists_ = common::ReadWholeFile(path_, &text_);
     if (!exists_) text_.clear();
     // A change the file now holds is no change any more.
     for (auto it = changes_.begin(); it != changes_.end();) {
@@ -63,7 +64,7 @@ bool SettingsFile::WriteCopy(std::string* error) const {
         unlink(copy.c_str());
         return true;
     }
-    return ReplaceFile(copy, exists_ && changes_.empty() ? text_ : Text(), 0644, error);
+    return common::ReplaceFile(copy, exists_ && changes_.empty() ? text_ : Text(), 0644, error);
 }
 
 bool SettingsFile::WriteFileCopy(const std::string& folder, std::string* error) const {
@@ -72,7 +73,7 @@ bool SettingsFile::WriteFileCopy(const std::string& folder, std::string* error) 
         unlink(copy.c_str());
         return true;
     }
-    return ReplaceFile(copy, text_, 0644, error);
+    return common::ReplaceFile(copy, text_, 0644, error);
 }
 
 bool SettingsFile::Save(std::string* error) {
@@ -81,10 +82,10 @@ bool SettingsFile::Save(std::string* error) {
     if (exists_ && stat(path_.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
         // The file as it was, kept beside it; written whole before the file is replaced.
-        if (!ReplaceFile(path_ + ".bak", text_, mode, error)) return false;
+        if (!common::ReplaceFile(path_ + ".bak", text_, mode, error)) return false;
     }
     std::string text = Text();
-    if (!ReplaceFile(path_, text, mode, error)) return false;
+    if (!common::ReplaceFile(path_, text, mode, error)) return false;
     text_ = text;
     exists_ = true;
     changes_.clear();

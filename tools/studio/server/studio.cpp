@@ -12,7 +12,8 @@
 
 #include <algorithm>
 
-#include "file_io.h"
+#include "file_write.h"
+#include "paths.h"
 #include "setting_notes.h"
 #include "subprocess.h"
 
@@ -50,7 +51,7 @@ bool Studio::Start(const StudioOptions& options, std::string* error) {
     const char* tmp = getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/celestrova-studio.XXXXXX";
     if (!mkdtemp(&pattern[0])) {
-        *error = "cannot make a folder for the settings copy under " + FolderOf(pattern);
+        *error = "cannot make a folder for the settings copy under " + common::FolderOf(pattern);
         return false;
     }
     copyDir_ = pattern;
@@ -352,20 +353,10 @@ bool Studio::SaveScenario(std::string* path, std::string* error) {
         return false;
     const std::string& text = scenario.text;
     *path = options_.scenarioOut;
-    // Its folder, made as needed.
-    for (size_t i = 1; i < path->size(); i++) {
-        if ((*path)[i] == '/') mkdir(path->substr(0, i).c_str(), 0777);
-    }
-    std::string temp = *path + ".tmp" + std::to_string((long)getpid());
-    FILE* f = fopen(temp.c_str(), "wb");
-    bool ok = f && fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (f) ok = (fclose(f) == 0) && ok;
-    if (!ok || rename(temp.c_str(), path->c_str()) != 0) {
-        *error = "cannot write " + *path + ": " + strerror(errno);
-        unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    // Its folder, made as needed (a folder that cannot be made shows as the write's error).
+    std::string failed;
+    common::MakeFolders(common::FolderOf(*path), &failed);
+    return common::WriteFileAtomic(*path, text.data(), text.size(), error);
 }
 
 long Studio::frames() {

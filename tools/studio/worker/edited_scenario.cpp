@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "files.h"
+#include "file_read.h"
 
 namespace studio {
 
@@ -37,7 +37,7 @@ bool Changeable(sim::EventKind kind) {
 bool EditedScenario::Load(const std::string& path, int fps, std::string* error) {
     fps_ = fps;
     if (!sim::ReadScenario(path, &base_, error) || !base_.CheckOrder(fps, error)) return false;
-    if (!sim::ReadTextFile(path, &baseText_)) {
+    if (!common::ReadWholeFile(path, &baseText_)) {
         *error = "cannot read the scenario file " + path;
         return false;
     }

@@ -12,9 +12,9 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "files.h"
 #include "message.h"
 #include "milliseconds.h"
+#include "paths.h"
 
 namespace studio {
 
@@ -36,7 +36,7 @@ std::string EndedHow(int status, const char* signalPrefix) {
 
 bool GameProcesses::Start(sim::GameSession* session, EditedScenario* scenario, sim::Playback* playback, bool reaper,
                           std::string* error) {
-    if (!linkDir_.Create(error) || !listener_.Open(sim::JoinPath(linkDir_.path(), "link"), error)) return false;
+    if (!linkDir_.Create(error) || !listener_.Open(common::JoinPath(linkDir_.path(), "link"), error)) return false;
     world_ = {session, scenario, playback, listener_.path(), getpid(), 0, reaper};
     curves_.Reset(scenario->frames());
     StartScout();

@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "files.h"
 #include "milliseconds.h"
+#include "png_file.h"
 #include "scenario.h"
 #include "sky_picture.h"
 
@@ -50,7 +50,7 @@ bool PictureMaker::Make(const FrameData& frame, const protocol::PictureRequest& 
         image_.ToRgba8(&rgba_);
     const double drawn = Milliseconds();
     if (png) {
-        if (!sim::EncodePng(rgba_.data(), width, height, &png_)) {
+        if (!common::EncodePng(rgba_.data(), width, height, &png_)) {
             *error = "cannot encode the picture";
             return false;
         }

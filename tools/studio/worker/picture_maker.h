@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "frame_data.h"
+#include "image.h"
 #include "operations.h"
-#include "raster.h"
 
 namespace studio {
 

@@ -1,10 +1,13 @@
-// A worker that reports a crash and ends before the server asks it again: the server reads what it
-// wrote before it says how it ended.
+// How the worker and the studio end: a worker that reports a crash and ends before the server asks
+// it again (the server reads what it wrote before it says how it ended), and the studio stopped
+// while its check runs (nothing of it is left).
 "use strict";
 
 const test = require("node:test");
 const assert = require("node:assert/strict");
+const fs = require("node:fs");
 const path = require("node:path");
+const { execFileSync } = require("node:child_process");
 const f = require("./studio_fixture");
 
 test("a worker's crash report is read when it ended before the next request", async () => {
@@ -24,5 +27,23 @@ test("a worker's crash report is read when it ended before the next request", as
     assert.equal(state.worker.failures[0].what, "was killed by SIGSEGV in the module (its live process, playing to frame 200)");
   } finally {
     await f.stopStudio(studio);
+  }
+});
+
+test("SIGTERM while the check runs ends the studio with its worker and its check, its copies removed", async () => {
+  const tmp = f.tempDir("studio-tmp-");
+  const studio = await f.startStudio({ env: { TMPDIR: tmp } });
+  try {
+    // The check starts with the studio and takes a while; the worker's scout is playing the day.
+    const ended = new Promise((resolve) => studio.proc.once("exit", (code, signal) => resolve({ code, signal })));
+    studio.proc.kill("SIGTERM");
+    assert.deepEqual(await ended, { code: 0, signal: null }, studio.stderr);
+    const left = execFileSync("ps", ["-e", "-o", "pid=,args="], { encoding: "utf8" }).split("\n")
+      .filter((l) => l.includes(studio.dir) || l.includes(tmp));
+    assert.deepEqual(left, [], "no process of the studio's is left");
+    assert.deepEqual(fs.readdirSync(tmp).filter((n) => n.startsWith("celestrova-studio.")), [], "no settings copy is left");
+  } finally {
+    await f.stopStudio(studio);
+    fs.rmSync(tmp, { recursive: true, force: true });
   }
 });

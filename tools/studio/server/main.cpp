@@ -77,6 +77,15 @@ httplib::Server* g_server = nullptr;
 }  // namespace
 
 int main(int argc, char** argv) {
+    // SIGINT and SIGTERM stop the server, which then ends the worker and removes its files: held
+    // for the one thread that waits for them (below) by every thread, so blocked before the first
+    // is started. Were one of the studio's own threads to take one, it would end the process there,
+    // leaving the worker, the check and the copies behind.
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
     const std::vector<std::string> worker = FindWorker();
     nlohmann::json where;
     if (!Locations(worker, &where)) return BadInput("cannot run the worker " + worker.back());
@@ -150,12 +159,6 @@ int main(int argc, char** argv) {
            in.settings.c_str(), o.play.scenario.c_str());
     fflush(stdout);
 
-    // SIGINT and SIGTERM stop the server, which then ends the worker and removes its files.
-    sigset_t stops;
-    sigemptyset(&stops);
-    sigaddset(&stops, SIGINT);
-    sigaddset(&stops, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
     g_server = &server;
     std::thread waiter([stops] {
         int sig;

@@ -1,5 +1,5 @@
-// posix_spawnp with the descriptors put in place and a new process group; a captured command's
-// stdout read under poll against its deadline.
+// posix_spawnp with the descriptors put in place, a new process group and no signal blocked; a
+// captured command's stdout read under poll against its deadline.
 #include "subprocess.h"
 
 #include <errno.h>
@@ -51,8 +51,12 @@ pid_t StartGroup(const std::vector<std::string>& command, int in, int out, int e
     if (shared >= 0) posix_spawn_file_actions_adddup2(&actions, shared, 3);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    // Not the server's blocked SIGINT and SIGTERM: every signal as a program started anew has it.
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
     posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setsigmask(&attr, &none);
     std::vector<std::string> all = command;
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(&a[0]);

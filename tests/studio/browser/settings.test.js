@@ -92,32 +92,26 @@ test("a switch writes 0 and 1; a key and every key go back to the default, the f
   const studio = await f.startStudio({ dir });
   try {
     const page = await look.openStudio(browser, studio);
-    let badge = await look.until(() => look.seen(page, "#worker-state").then((t) => /^module running/.test(t) && t), "the module");
-    // The switch, as it is clicked on screen.
-    const click = async (key) => (await page.$(`#settings tr:has([data-key="${key}"]) .track`)).click();
-    await click("SkyboxDrawAfter");
-    badge = await restarted(page, badge);
-    await look.until(async () => /changed; the file has 1/.test(await row(page, "SkyboxDrawAfter")), "the change marked");
-    await (await page.$("#save-settings")).click();
-    await look.until(() => fileValue(studio, "SkyboxDrawAfter") === "0", "0 in the file");
-    badge = await restarted(page, badge);
-    await click("SkyboxDrawAfter");
-    badge = await restarted(page, badge);
-    await (await page.$("#save-settings")).click();
-    await look.until(() => fileValue(studio, "SkyboxDrawAfter") === "1", "1 in the file");
-    badge = await restarted(page, badge);
+    await look.until(() => look.seen(page, "#worker-state").then((t) => /^module running/.test(t)), "the module");
+    // The switch, as it is clicked on screen; the change marked, saved, and no longer marked.
+    for (const [file, saved] of [["1", "0"], ["0", "1"]]) {
+      await (await page.$('#settings tr:has([data-key="SkyboxDrawAfter"]) .track')).click();
+      await look.until(async () => (await row(page, "SkyboxDrawAfter")).includes(`changed; the file has ${file}`), "the change marked");
+      await (await page.$("#save-settings")).click();
+      await look.until(() => fileValue(studio, "SkyboxDrawAfter") === saved, `${saved} in the file`);
+      await look.until(async () => !(await row(page, "SkyboxDrawAfter")).includes("changed;"), "the change saved");
+    }
 
     // One key back to its default: the text the module writes for it, the file's value beside.
     await (await page.$('#settings tr:has([data-key="SkyboxSizeXY"]) .to-default')).click();
-    badge = await restarted(page, badge);
     await look.until(async () => /changed; the file has 0\.3\b/.test(await row(page, "SkyboxSizeXY")), "the default marked against the file");
     assert.equal(await page.$eval('#settings input[data-key="SkyboxSizeXY"]', (b) => b.value), "0.400000");
     // Every key: the other one too; the unchanged ones stay unmarked.
     await typeInto(page, "CloudsCityOrange", "2");
-    badge = await restarted(page, badge);
+    await look.until(async () => (await row(page, "CloudsCityOrange")).includes("changed; the file has 1.000000"), "the change marked");
     await (await page.$("#default-settings")).click();
-    badge = await restarted(page, badge);
-    await look.until(async () => /changed; the file has 4\b/.test(await row(page, "CloudsMultSunrise")), "every key at its default");
+    await look.until(async () => /changed; the file has 4\b/.test(await row(page, "CloudsMultSunrise")) &&
+      !(await row(page, "CloudsCityOrange")).includes("changed;"), "every key at its default");
     const marked = await page.$$eval("#settings tr", (rows) => rows.filter((r) => /changed;/.test(r.innerText)).map((r) => r.querySelector(".key").textContent));
     assert.deepEqual(marked.sort(), ["CloudsMultSunrise", "SkyboxSizeXY"]);
     assert.equal(await page.$eval('#settings input[data-key="CloudsCityOrange"]', (b) => b.value), "1.000000");

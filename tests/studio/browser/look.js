@@ -3,6 +3,7 @@
 "use strict";
 
 const zlib = require("node:zlib");
+const { eventually } = require("./studio_fixture");
 
 // Chromium's screenshots: 8-bit RGB or RGBA, not interlaced. {width, height, data} as RGBA.
 function decodePng(buffer) {
@@ -70,20 +71,12 @@ function seen(page, selector) {
   }, selector);
 }
 
-// Resolves with what `check` returns once it is truthy, trying every `everyMs` for `withinMs`.
-async function until(check, what, withinMs = 30000, everyMs = 150) {
-  const end = Date.now() + withinMs;
-  let last;
-  for (;;) {
-    try {
-      last = await check();
-      if (last) return last;
-    } catch (e) {
-      last = e;
-    }
-    if (Date.now() > end) throw new Error(`the page did not show ${what} (${last instanceof Error ? last.message : last})`);
-    await new Promise((r) => setTimeout(r, everyMs));
-  }
+// Resolves with what `check` returns once it is truthy, within `withinMs`; else says what the
+// page did not show.
+function until(check, what, withinMs = 30000) {
+  return eventually(check, withinMs, 150).catch((e) => {
+    throw new Error(`the page did not show ${what} (${e.message})`);
+  });
 }
 
 // The sky as it rests on screen: the picture kind says lossless, the clock says `clock`, and two

@@ -20,8 +20,15 @@ import shutil
 import subprocess
 import sys
 import tempfile
+from typing import Any, Callable, Dict, List, Optional, Tuple
 
 MODULE = "libCelestrova.so"
+# A callgrind name (object or function), None before the dump names one.
+Name = Optional[str]
+# Which functions a row counts: (object, function) -> counted.
+Owns = Callable[[Name, Name], bool]
+# Per kind of call: [calls measured, the most one cost, where that was].
+Worst = Dict[str, List[Any]]
 C_LIBRARY = ("libc.so.6", "libm.so.6", "ld-linux.so.2")
 STANDINS = ("libGTASA.so", "libQRV.so", "liblog.so")
 
@@ -33,23 +40,25 @@ RESEED_REFERENCE = 100_000
 ARTIFACT_BUDGET = 64 * 1024
 
 
-def base(path):
+def base(path: Optional[str]) -> str:
     return os.path.basename(path or "")
 
 
 class Dump:
     """One callgrind dump: the self cost of each function and the inclusive cost of each call."""
 
-    def __init__(self, path):
+    def __init__(self, path: str) -> None:
         self.trigger = ""
-        self.self_cost = {}  # (object, function) -> instructions
-        self.calls = []  # (caller object, caller function, callee object, callee function, instructions)
+        self.self_cost: Dict[Tuple[Name, Name], int] = {}  # (object, function) -> instructions
+        self.calls: List[
+            Tuple[Name, Name, Name, Name, int]
+        ] = []  # (caller object, caller function, callee object, callee function, instructions)
         self._parse(path)
 
-    def _parse(self, path):
-        names = {"ob": {}, "fn": {}}
+    def _parse(self, path: str) -> None:
+        names: Dict[str, Dict[str, str]] = {"ob": {}, "fn": {}}
 
-        def name(kind, value):
+        def name(kind: str, value: str) -> str:
             # Name compression: "(id) name" defines an id, "(id)" refers to it.
             m = re.match(r"\((\d+)\)(?: (.*))?$", value)
             if not m:
@@ -58,8 +67,10 @@ class Dump:
                 names[kind][m.group(1)] = m.group(2)
             return names[kind].get(m.group(1), value)
 
-        ob = fn = None
-        cob = cfn = None
+        ob: Name = None
+        fn: Name = None
+        cob: Name = None
+        cfn: Name = None
         call_pending = False
         with open(path) as f:
             for line in f:
@@ -77,26 +88,26 @@ class Dump:
                         key = (ob, fn)
                         self.self_cost[key] = self.self_cost.get(key, 0) + cost
                     continue
-                key, _, value = line.partition("=")
-                if key == "ob":
+                field, _, value = line.partition("=")
+                if field == "ob":
                     ob = name("ob", value)
-                elif key == "fn":
+                elif field == "fn":
                     fn = name("fn", value)
-                elif key == "cob":
+                elif field == "cob":
                     cob = name("ob", value)
-                elif key == "cfn":
+                elif field == "cfn":
                     cfn = name("fn", value)
-                elif key == "calls":
+                elif field == "calls":
                     call_pending = True
                 elif line.startswith("desc: Trigger:"):
                     self.trigger = line.split("Trigger:", 1)[1].strip()
 
-    def own_cost(self, owns, c_library_functions=()):
+    def own_cost(self, owns: Owns, c_library_functions: Tuple[str, ...] = ()) -> Tuple[Dict[str, int], int]:
         """Cost of the functions `owns` accepts, and of the C library called from them, by object.
 
         A call to a function named in `c_library_functions` (a driver's stand-in for a C library
         function that calls the real one) counts as the C library's, whatever object holds it."""
-        by_object = {}
+        by_object: Dict[str, int] = {}
         excluded = 0
         for (ob, fn), cost in self.self_cost.items():
             if owns(ob, fn):
@@ -116,20 +127,27 @@ class Dump:
         return by_object, excluded
 
 
-def run_callgrind(driver, valgrind, workdir):
+def run_callgrind(driver: str, valgrind: str, workdir: str) -> Tuple[Dict[str, int], Dict[str, Dump]]:
     out = os.path.join(workdir, "callgrind.out")
     env = dict(os.environ, LD_BIND_NOW="1")
-    cmd = [valgrind, "--tool=callgrind", "-q", "--collect-atstart=no",
-           "--callgrind-out-file=" + out, driver, "--instructions"]
+    cmd = [
+        valgrind,
+        "--tool=callgrind",
+        "-q",
+        "--collect-atstart=no",
+        "--callgrind-out-file=" + out,
+        driver,
+        "--instructions",
+    ]
     proc = subprocess.run(cmd, env=env, capture_output=True, text=True)
     if proc.returncode != 0:
         sys.exit("instructions: %s failed (%d):\n%s%s" % (" ".join(cmd), proc.returncode, proc.stdout, proc.stderr))
-    sections = {}
+    sections: Dict[str, int] = {}
     for line in proc.stdout.splitlines():
         parts = line.split()
         if parts and parts[0] == "section":
             sections[parts[1]] = int(parts[2])
-    dumps = {}
+    dumps: Dict[str, Dump] = {}
     for entry in os.listdir(workdir):
         if entry.startswith("callgrind.out."):
             dump = Dump(os.path.join(workdir, entry))
@@ -142,24 +160,29 @@ def run_callgrind(driver, valgrind, workdir):
     return sections, dumps
 
 
-def run_worst(driver, corpora, valgrind, workdir):
+def run_worst(driver: str, corpora: List[str], valgrind: str, workdir: str) -> Tuple[Worst, int]:
     """Every frame and time hook of the worst-frame driver, each dumped on its own: per kind of
     call, the number measured and the most one cost (module + C library), with where it was."""
     out = os.path.join(workdir, "worst.out")
     env = dict(os.environ, LD_BIND_NOW="1")
-    cmd = [valgrind, "--tool=callgrind", "-q", "--collect-atstart=no",
-           "--callgrind-out-file=" + out, driver] + list(corpora)
+    cmd = [valgrind, "--tool=callgrind", "-q", "--collect-atstart=no", "--callgrind-out-file=" + out, driver] + list(
+        corpora
+    )
     proc = subprocess.run(cmd, env=env, capture_output=True, text=True)
     if proc.returncode != 0:
-        sys.exit("instructions: %s failed (%d):\n%s%s" % (" ".join(cmd), proc.returncode, proc.stdout[-2000:], proc.stderr[-2000:]))
+        sys.exit(
+            "instructions: %s failed (%d):\n%s%s"
+            % (" ".join(cmd), proc.returncode, proc.stdout[-2000:], proc.stderr[-2000:])
+        )
     calls = [line.split()[1:] for line in proc.stdout.splitlines() if line.startswith("call ")]
     inputs = [int(line.split()[1]) for line in proc.stdout.splitlines() if line.startswith("inputs ")]
     prefix = os.path.basename(out) + "."
-    numbers = sorted(int(e[len(prefix):]) for e in os.listdir(workdir)
-                     if e.startswith(prefix) and e[len(prefix):].isdigit())
+    numbers = sorted(
+        int(e[len(prefix) :]) for e in os.listdir(workdir) if e.startswith(prefix) and e[len(prefix) :].isdigit()
+    )
     if len(numbers) != len(calls) or not calls:
         sys.exit("instructions: %d calls but %d callgrind dumps from %s" % (len(calls), len(numbers), driver))
-    worst = {}  # kind -> [calls, most, where]
+    worst: Worst = {}  # kind -> [calls, most, where]
     for number, (kind, where, step) in zip(numbers, calls):
         path = "%s.%d" % (out, number)
         dump = Dump(path)
@@ -175,53 +198,60 @@ def run_worst(driver, corpora, valgrind, workdir):
         entry[0] += 1
         if counted > entry[1]:
             module = sum(v for k, v in by_object.items() if k not in C_LIBRARY)
-            entry[1:] = [counted, "%s, frame %s (module %s, C library %s)" % (
-                where, int(step) + 1, fmt(module), fmt(counted - module))]
+            entry[1:] = [
+                counted,
+                "%s, frame %s (module %s, C library %s)" % (where, int(step) + 1, fmt(module), fmt(counted - module)),
+            ]
     return worst, (inputs[0] if inputs else 0)
 
 
 workdir_kept = False
 
 
-def run_allocations(driver):
+def run_allocations(driver: str) -> Dict[str, Dict[str, int]]:
     proc = subprocess.run([driver, "--allocations"], capture_output=True, text=True)
     if proc.returncode != 0:
-        sys.exit("instructions: %s --allocations failed (%d):\n%s%s" % (driver, proc.returncode, proc.stdout, proc.stderr))
-    result = {}
+        sys.exit(
+            "instructions: %s --allocations failed (%d):\n%s%s" % (driver, proc.returncode, proc.stdout, proc.stderr)
+        )
+    result: Dict[str, Dict[str, int]] = {}
     for line in proc.stdout.splitlines():
         parts = line.split()
         if parts and parts[0] == "allocations":
             calls, mod_a, mod_r, st_a, st_r, drv_a, unk_a = (int(p) for p in parts[2:9])
-            result[parts[1]] = dict(calls=calls, module=mod_a + mod_r, standins=st_a + st_r,
-                                    driver=drv_a, unknown=unk_a)
+            result[parts[1]] = dict(
+                calls=calls, module=mod_a + mod_r, standins=st_a + st_r, driver=drv_a, unknown=unk_a
+            )
     # The counter must see both kinds of allocation the module could make.
     for check in ("check_new", "check_libc"):
         if check not in result or result[check]["module"] < result[check]["calls"]:
-            sys.exit("instructions: the allocation counter does not see the module's allocations (%s: %s)"
-                     % (check, result.get(check)))
+            sys.exit(
+                "instructions: the allocation counter does not see the module's allocations (%s: %s)"
+                % (check, result.get(check))
+            )
     return result
 
 
-def stripped_size(artifact, strip):
+def stripped_size(artifact: str, strip: str) -> int:
     with tempfile.TemporaryDirectory() as tmp:
         out = os.path.join(tmp, "libCelestrova.so")
         subprocess.run([strip, "--strip-all", "-o", out, artifact], check=True)
         return os.path.getsize(out)
 
 
-def module_owns(ob, fn):
+def module_owns(ob: Name, fn: Name) -> bool:
     return base(ob) == MODULE
 
 
-def reseed_owns(ob, fn):
+def reseed_owns(ob: Name, fn: Name) -> bool:
     return fn is not None and fn.startswith("(anonymous namespace)::ReseedOncePerRefreshedSlot")
 
 
-def fmt(n):
+def fmt(n: int) -> str:
     return "{:,}".format(n)
 
 
-def main():
+def main() -> int:
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--driver", required=True, help="celestrova_count of a host32 build")
     ap.add_argument("--artifact", help="libCelestrova.so of the android build")
@@ -229,8 +259,12 @@ def main():
     ap.add_argument("--valgrind", default="valgrind")
     ap.add_argument("--keep", help="keep the callgrind dumps in this folder (for callgrind_annotate)")
     ap.add_argument("--worst-driver", help="celestrova_worst_frame of a host32 build")
-    ap.add_argument("--frame-corpus", action="append", default=[],
-                    help="a folder of the frame fuzz target's inputs for the worst-frame driver")
+    ap.add_argument(
+        "--frame-corpus",
+        action="append",
+        default=[],
+        help="a folder of the frame fuzz target's inputs for the worst-frame driver",
+    )
     args = ap.parse_args()
     global workdir_kept
     workdir_kept = bool(args.keep)
@@ -247,7 +281,8 @@ def main():
                 os.remove(os.path.join(workdir, entry))
     try:
         sections, dumps = run_callgrind(args.driver, args.valgrind, workdir)
-        worst, worst_inputs = {}, 0
+        worst: Worst = {}
+        worst_inputs = 0
         if args.worst_driver:
             worst, worst_inputs = run_worst(args.worst_driver, args.frame_corpus, args.valgrind, workdir)
     finally:
@@ -255,13 +290,17 @@ def main():
             shutil.rmtree(workdir, ignore_errors=True)
     allocations = run_allocations(args.driver)
 
-    rows = []  # (what, calls, module, C library, counted per call, stand-ins per call, budget, verdict)
-    failed = []
+    rows: List[
+        Tuple[str, ...]
+    ] = []  # (what, calls, module, C library, counted per call, stand-ins per call, budget, verdict)
+    failed: List[str] = []
 
-    def per_call(total, calls):
+    def per_call(total: int, calls: int) -> int:
         return (total + calls // 2) // calls
 
-    def instruction_row(what, section, budget=None, above=None, owns=module_owns):
+    def instruction_row(
+        what: str, section: str, budget: Optional[int] = None, above: Optional[int] = None, owns: Owns = module_owns
+    ) -> None:
         calls = sections[section]
         by_object, excluded = dumps[section].own_cost(owns)
         own = sum(v for k, v in by_object.items() if k not in C_LIBRARY)
@@ -276,8 +315,18 @@ def main():
         elif above is not None:
             limit = "> " + fmt(above)
             verdict = "holds" if counted > above else "does not hold"
-        rows.append((what, fmt(calls), fmt(per_call(own, calls)), fmt(per_call(clib, calls)),
-                     fmt(counted), fmt(per_call(excluded, calls)), limit, verdict))
+        rows.append(
+            (
+                what,
+                fmt(calls),
+                fmt(per_call(own, calls)),
+                fmt(per_call(clib, calls)),
+                fmt(counted),
+                fmt(per_call(excluded, calls)),
+                limit,
+                verdict,
+            )
+        )
 
     instruction_row("frame, night, 19 refreshed (2 passes)", "frame_night", FRAME_BUDGET)
     instruction_row("frame, cross-fade, 19 refreshed (2 passes)", "frame_crossfade", FRAME_BUDGET)
@@ -285,27 +334,40 @@ def main():
     instruction_row("first frame after init, 21 refreshed", "first_frame")
     instruction_row("time hook, direct turn", "time_hook_turn", TIME_HOOK_BUDGET)
     instruction_row("time hook, speed-up", "time_hook_speed_up", TIME_HOOK_BUDGET)
-    instruction_row("reference: srand(time) + rand per slot, x19", "reseed_per_slot",
-                    above=RESEED_REFERENCE, owns=reseed_owns)
+    instruction_row(
+        "reference: srand(time) + rand per slot, x19", "reseed_per_slot", above=RESEED_REFERENCE, owns=reseed_owns
+    )
     instruction_row("LoadSkyboxTextures, 21-entry manifest", "load_manifest_21")
     instruction_row("LoadSkyboxTextures, 10,000-line manifest", "load_manifest_10000")
     instruction_row("OnModLoad, full settings file", "onmodload_full")
     instruction_row("OnModLoad, no settings file", "onmodload_none")
 
     worst_notes = []
-    for kind, what, budget in (("frame", "worst single frame", WORST_FRAME_BUDGET),
-                               ("time_hook", "worst single time hook", WORST_TIME_HOOK_BUDGET)):
+    for kind, what, budget in (
+        ("frame", "worst single frame", WORST_FRAME_BUDGET),
+        ("time_hook", "worst single time hook", WORST_TIME_HOOK_BUDGET),
+    ):
         if not args.worst_driver:
             continue
         calls, most, where = worst.get(kind, [0, -1, "none measured"])
         verdict = "PASS" if 0 <= most <= budget else "FAIL"
         if verdict == "FAIL":
             failed.append(what)
-        rows.append(("%s (%s inputs)" % (what, fmt(worst_inputs)), fmt(calls), "", "", fmt(most), "",
-                     "<= " + fmt(budget), verdict))
+        rows.append(
+            (
+                "%s (%s inputs)" % (what, fmt(worst_inputs)),
+                fmt(calls),
+                "",
+                "",
+                fmt(most),
+                "",
+                "<= " + fmt(budget),
+                verdict,
+            )
+        )
         worst_notes.append("%s: %s" % (what, where))
 
-    def allocation_row(what, names):
+    def allocation_row(what: str, names: List[str]) -> None:
         calls = sum(allocations[n]["calls"] for n in names)
         module = sum(allocations[n]["module"] for n in names)
         unknown = sum(allocations[n]["unknown"] for n in names)
@@ -314,8 +376,7 @@ def main():
         if verdict == "FAIL":
             failed.append(what)
         note = "" if unknown == 0 else " (%s unattributed)" % fmt(unknown)
-        rows.append((what, fmt(calls), fmt(module) + note, "", fmt(module),
-                     fmt(standins), "0 in all", verdict))
+        rows.append((what, fmt(calls), fmt(module) + note, "", fmt(module), fmt(standins), "0 in all", verdict))
 
     allocation_row("allocation calls, frames", [n for n in allocations if n.startswith("frame_") or n == "first_frame"])
     allocation_row("allocation calls, time hooks", [n for n in allocations if n.startswith("time_hook_")])
@@ -325,8 +386,9 @@ def main():
         verdict = "PASS" if size <= ARTIFACT_BUDGET else "FAIL"
         if verdict == "FAIL":
             failed.append("artifact size")
-        rows.append(("stripped Android artifact, bytes", "", "", "", fmt(size), "",
-                     "<= " + fmt(ARTIFACT_BUDGET), verdict))
+        rows.append(
+            ("stripped Android artifact, bytes", "", "", "", fmt(size), "", "<= " + fmt(ARTIFACT_BUDGET), verdict)
+        )
 
     header = ("measure", "calls", "module", "C library", "counted", "stand-ins", "budget", "result")
     widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]

@@ -30,7 +30,7 @@ sim="$build/tools/sim/celestrova-sim"
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 pin=()
-if command -v taskset >/dev/null && [[ $(nproc) -ge 2 ]]; then pin=(taskset -c 0,1); fi
+if command -v taskset >/dev/null && [[ $(nproc) -ge 2 ]]; then pin=(taskset -c "0,1"); fi
 
 best=""
 for ((i = 1; i <= runs; i++)); do
@@ -43,7 +43,7 @@ for ((i = 1; i <= runs; i++)); do
   best=$(awk -v a="$seconds" -v b="${best:-$seconds}" 'BEGIN { print (a < b ? a : b) }')
 done
 frames=$(($(wc -l <"$out/day/trace.csv") - 1))
-previews=$(ls "$out/day"/preview-*.png | wc -l)
+previews=$(find "$out/day" -maxdepth 1 -name "preview-*.png" | wc -l)
 cores="all $(nproc) cores"
 [[ ${#pin[@]} -gt 0 ]] && cores="2 cores"
 echo "celestrova-sim default day ($frames frames, $previews previews, contact sheet, chart): best $best s on $cores (budget $budget s)"

@@ -4,28 +4,35 @@
 The seeds are the suites' fixtures in each target's input form: the manifest cases of the sky
 suite (with the sample database's texture names), the settings file the settings suite compares
 against, the identity cases of the identity suite, domes from the dome writer, and game values of
-the frame and time-hook suites' cases. Run again after changing a target's input format (a target's folder is written anew, so name the
-target whose format changed; the kept corpora of the others stay):
+the frame and time-hook suites' cases. Run again after changing a target's input format (a
+target's folder is written anew, so name the target whose format changed; the kept corpora of the
+others stay):
 
     fuzz/make_corpus.py [--dome-tool build/host32/tools/dome/celestrova-dome] [--only TARGET]
 """
 import argparse
-import hashlib
 import os
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
+from typing import Any, Dict, Iterator, List, Mapping, Optional, Tuple, Union
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(HERE)
 CORPUS = os.path.join(HERE, "corpus")
 
+# A target's seeds: file name -> text (written as Latin-1) or bytes.
+Seeds = Mapping[str, Union[str, bytes]]
+# A frame field: a float, or the bytes that stand for a special value (NAN, INF, ...).
+Value = Union[float, bytes]
+# A RenderWare chunk: [type, version stamp, payload bytes or the chunks it holds].
+Chunk = List[Any]
 
-def write(target, name, data):
-    if isinstance(data, str):
-        data = data.encode("latin-1")
+
+def write(target: str, name: str, text_or_data: Union[str, bytes]) -> None:
+    data = text_or_data.encode("latin-1") if isinstance(text_or_data, str) else text_or_data
     folder = os.path.join(CORPUS, target)
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, name), "wb") as f:
@@ -34,14 +41,15 @@ def write(target, name, data):
 
 # ---- manifest ----
 
-def manifests():
+
+def manifests() -> Seeds:
     long_name = "sky_sunny_and_a_name_far_over_thirty_one_characters"
     return {
         "sample": "# the sample sky\nskytexs\n0, sky_sunny\n1, sky_sunny\n2, sky_cloudy\n3 sky_cloudy\n"
-                  "4, sky_fog\n7, sky_storm\n8, sky_rain\n12, not_in_the_database\n18, sky_sand\n"
-                  "20, stars\nend\n",
+        "4, sky_fog\n7, sky_storm\n8, sky_rain\n12, not_in_the_database\n18, sky_sand\n"
+        "20, stars\nend\n",
         "comments": "# 1, sky_fog\n/ 2, sky_fog\n;3, sky_fog\nskytexs\n# 4, sky_fog\n/5, sky_fog\n"
-                    ";6, sky_fog\n7, sky_rain\n#end\nend\n",
+        ";6, sky_fog\n7, sky_rain\n#end\nend\n",
         "blank-comments": "skytexs\n  # 1, sky_fog\n\t;2, sky_fog\n3, sky_rain\nend\n",
         "empty-lines": "skytexs\n\n4, sky_fog\n\nend\n",
         "before-section": "1, sky_fog\nend\n2, sky_rain\nskytexs\n3, sky_storm\nend\n",
@@ -64,27 +72,28 @@ def manifests():
 
 # ---- settings ----
 
-def s8(text):
+
+def s8(text: str) -> bytes:
     data = text.encode("latin-1")
     if len(data) < 255:
         return bytes([len(data)]) + data
     return bytes([255]) + struct.pack("<H", len(data)) + data
 
 
-def f32(value):
+def f32(value: float) -> bytes:
     return bytes([0xE0]) + struct.pack("<f", value)
 
 
-def settings_seed(ini, ops, ready=True):
-    ini = ini.encode("latin-1")
-    return bytes([1 if ready else 0]) + struct.pack("<H", len(ini)) + ini + b"".join(ops)
+def settings_seed(ini: str, ops: List[bytes], ready: bool = True) -> bytes:
+    text = ini.encode("latin-1")
+    return bytes([1 if ready else 0]) + struct.pack("<H", len(text)) + text + b"".join(ops)
 
 
-def get(code, key, section, arg):
+def get(code: int, key: str, section: str, arg: bytes) -> bytes:
     return bytes([code]) + s8(key) + s8(section) + arg
 
 
-def settings_seeds():
+def settings_seeds() -> Seeds:
     with open(os.path.join(REPO, "tests", "fixtures", "Celestrova.SA"), encoding="latin-1") as f:
         written = f.read()
     module_reads = [
@@ -94,10 +103,12 @@ def settings_seeds():
         get(2, "SkyboxFogDistance", "Skybox", f32(0.0012)),
         get(2, "SkyboxSizeXY", "Skybox", f32(0.4)),
     ]
-    odd = ("[Skybox]\nSkyboxFogType = abc\nSkyboxSizeXY = 1e39\nSkyboxSizeZ = nan\nCloudsCityOrange = -inf\n"
-           "Colour = 255 128 0\nFraction = 1.0 0.5 0 1\nBad = 300 0 0\nHalf = 0.5 0.5 0.5\nEmpty =\n"
-           "  Spaced Key   =   spaced value  \n[]\n= no key\n[Game tweaks]\nNoLowClouds = true\n"
-           "NoVanillaStars = -1\n")
+    odd = (
+        "[Skybox]\nSkyboxFogType = abc\nSkyboxSizeXY = 1e39\nSkyboxSizeZ = nan\nCloudsCityOrange = -inf\n"
+        "Colour = 255 128 0\nFraction = 1.0 0.5 0 1\nBad = 300 0 0\nHalf = 0.5 0.5 0.5\nEmpty =\n"
+        "  Spaced Key   =   spaced value  \n[]\n= no key\n[Game tweaks]\nNoLowClouds = true\n"
+        "NoVanillaStars = -1\n"
+    )
     colour_ops = [
         get(4, "Colour", "Skybox", b"\x00\x00\x00\xff"),
         get(4, "Fraction", "Skybox", b"\x01\x02\x03\x04"),
@@ -134,26 +145,34 @@ def settings_seeds():
     return {
         "module-first-run": settings_seed("", module_reads),
         "module-written": settings_seed(written, module_reads),
-        "odd-values": settings_seed(odd, [get(1, "SkyboxFogType", "Skybox", struct.pack("<i", 2)),
-                                          get(2, "SkyboxSizeXY", "Skybox", f32(0.4)),
-                                          get(2, "SkyboxSizeZ", "Skybox", f32(0.4)),
-                                          get(3, "NoLowClouds", "Game tweaks", b"\x01"),
-                                          get(3, "NoVanillaStars", "Game tweaks", b"\x00"),
-                                          get(0, "Spaced Key", "Skybox", s8("d")),
-                                          get(0, "Empty", "Skybox", s8("filled"))]),
+        "odd-values": settings_seed(
+            odd,
+            [
+                get(1, "SkyboxFogType", "Skybox", struct.pack("<i", 2)),
+                get(2, "SkyboxSizeXY", "Skybox", f32(0.4)),
+                get(2, "SkyboxSizeZ", "Skybox", f32(0.4)),
+                get(3, "NoLowClouds", "Game tweaks", b"\x01"),
+                get(3, "NoVanillaStars", "Game tweaks", b"\x00"),
+                get(0, "Spaced Key", "Skybox", s8("d")),
+                get(0, "Empty", "Skybox", s8("filled")),
+            ],
+        ),
         "colours": settings_seed(odd, colour_ops),
         "entries": settings_seed(written, entry_ops),
         "limits": settings_seed("", limits),
-        "not-ready": settings_seed(written, module_reads + [get(5, "Name", "Skybox", s8("t")), bytes([11])] +
-                                   module_reads, ready=False),
+        "not-ready": settings_seed(
+            written, module_reads + [get(5, "Name", "Skybox", s8("t")), bytes([11])] + module_reads, ready=False
+        ),
     }
 
 
 # ---- identity ----
 
-def identity_seeds():
-    def rec(*fields):
+
+def identity_seeds() -> Seeds:
+    def rec(*fields: str) -> bytes:
         return b"\x00".join(f.encode("latin-1") for f in fields)
+
     return {
         "module": rec("net.haldenruvo.tovek.celestrova", "GTA Celestrova", "0.3", "Halden Ruvo & Tovek"),
         "four-numbers": rec("a", "b", "1.2.3.4", "c"),
@@ -174,12 +193,14 @@ FOG = 0x10
 TUNABLES = 0x20
 
 
-def fog(fog_type):
+def fog(fog_type: int) -> int:
     """Header bits of a fog type from 0 to 3 (no bits: the built-in 2)."""
     return (fog_type ^ 2) << 2
 
 
-def frame_seed(header, clock, steps, fog_type=None, tunables=None):
+def frame_seed(
+    header: int, clock: int, steps: List[bytes], fog_type: Optional[int] = None, tunables: Optional[List[float]] = None
+) -> bytes:
     out = bytes([header | (FOG if fog_type is not None else 0) | (TUNABLES if tunables else 0)])
     if fog_type is not None:
         out += struct.pack("<i", fog_type)
@@ -191,13 +212,31 @@ def frame_seed(header, clock, steps, fog_type=None, tunables=None):
     return out
 
 
-def step(weather=None, region=None, wind=None, water=None, timer=None, month=None, colours=None,
-         sun=None, extra=None, cheat=None, camera=None, far=None, gate=None, day_night=None,
-         passes=None, tick=None):
+def step(
+    weather: Optional[Tuple[int, int, int, Value]] = None,
+    region: Optional[int] = None,
+    wind: Optional[Value] = None,
+    water: Optional[Value] = None,
+    timer: Optional[Tuple[Value, Value]] = None,
+    month: Optional[int] = None,
+    colours: Optional[List[int]] = None,
+    sun: Optional[Value] = None,
+    extra: Optional[int] = None,
+    cheat: Optional[int] = None,
+    camera: Optional[Tuple[Value, Value, Value, int]] = None,
+    far: Optional[Value] = None,
+    gate: Optional[Value] = None,
+    day_night: Optional[Value] = None,
+    passes: Optional[List[int]] = None,
+    tick: Optional[int] = None,
+) -> bytes:
+    """One frame's changes, each field given a float or the bytes of a special value."""
     mask = 0
     body = b""
-    def fl(v):
+
+    def fl(v: Value) -> bytes:
         return v if isinstance(v, bytes) else f32(v)
+
     if weather is not None:
         mask |= 0x0001
         old, new, forced, g = weather
@@ -208,13 +247,17 @@ def step(weather=None, region=None, wind=None, water=None, timer=None, month=Non
         mask |= 0x0002
         body += bytes([region]) if region < 8 else bytes([255]) + struct.pack("<H", region)
     if wind is not None:
-        mask |= 0x0004; body += fl(wind)
+        mask |= 0x0004
+        body += fl(wind)
     if water is not None:
-        mask |= 0x0008; body += fl(water)
+        mask |= 0x0008
+        body += fl(water)
     if timer is not None:
-        mask |= 0x0010; body += fl(timer[0]) + fl(timer[1])
+        mask |= 0x0010
+        body += fl(timer[0]) + fl(timer[1])
     if month is not None:
-        mask |= 0x0020; body += bytes([month])
+        mask |= 0x0020
+        body += bytes([month])
     if colours is not None:
         mask |= 0x0040
         if all(0 <= c <= 255 for c in colours):
@@ -222,28 +265,35 @@ def step(weather=None, region=None, wind=None, water=None, timer=None, month=Non
         else:
             body += b"\xff" + b"".join(struct.pack("<h", c) for c in colours)
     if sun is not None:
-        mask |= 0x0080; body += fl(sun)
+        mask |= 0x0080
+        body += fl(sun)
     if extra is not None:
-        mask |= 0x0100; body += bytes([extra])
+        mask |= 0x0100
+        body += bytes([extra])
     if cheat is not None:
-        mask |= 0x0200; body += bytes([cheat])
+        mask |= 0x0200
+        body += bytes([cheat])
     if camera is not None:
         mask |= 0x0400
         x, y, z, with_matrix = camera
         body += fl(x) + fl(y) + fl(z) + bytes([with_matrix])
     if far is not None:
-        mask |= 0x0800; body += fl(far)
+        mask |= 0x0800
+        body += fl(far)
     if gate is not None:
-        mask |= 0x1000; body += fl(gate)
+        mask |= 0x1000
+        body += fl(gate)
     if day_night is not None:
-        mask |= 0x2000; body += fl(day_night)
+        mask |= 0x2000
+        body += fl(day_night)
     if passes is not None:
         mask |= 0x4000
         body += bytes([len(passes)])
         for amount in passes:
             body += bytes([255]) + struct.pack("<I", amount)
     if tick is not None:
-        mask |= 0x8000; body += bytes([tick])
+        mask |= 0x8000
+        body += bytes([tick])
     return struct.pack("<H", mask) + body
 
 
@@ -253,40 +303,85 @@ NINF = bytes([8])
 FMAX = bytes([9])
 
 
-def frame_seeds():
+def frame_seeds() -> Seeds:
     day = [step(weather=(0, 0, 0, 0.0), day_night=0.0)] + [step() for _ in range(4)]
     return {
         "day": frame_seed(0x01, 1700000000, day),
         "cross-fade": frame_seed(0x01, 1700000000, [step(weather=(0, 2, 0, g / 10)) for g in range(11)]),
-        "night-stars": frame_seed(0x01, 1700000000, [step(day_night=0.8, colours=[10, 10, 10, 5, 5, 5], month=11),
-                                                      step(region=2, timer=(1.0, 1.0)), step(), step()]),
+        "night-stars": frame_seed(
+            0x01,
+            1700000000,
+            [
+                step(day_night=0.8, colours=[10, 10, 10, 5, 5, 5], month=11),
+                step(region=2, timer=(1.0, 1.0)),
+                step(),
+                step(),
+            ],
+        ),
         "draw-before": frame_seed(0x00, 1700000000, [step(weather=(8, 9, 0, 0.5)), step()]),
-        "under-water-linear": frame_seed(0x01 | fog(1), 1700000000,
-                                         [step(water=0.5), step(water=0.4), step(water=1.0)]),
+        "under-water-linear": frame_seed(
+            0x01 | fog(1), 1700000000, [step(water=0.5), step(water=0.4), step(water=1.0)]
+        ),
         "under-water-exp": frame_seed(0x01 | fog(2), 1700000000, [step(water=0.41), step(water=0.49)]),
         "fog-far-clip": frame_seed(0x01, 1700000000, [step(far=1010.0), step(far=1000.0), step(far=0.0)]),
-        "weathers-above-20": frame_seed(0x01, 1700000000, [step(weather=(21, 22, 0, 0.3)),
-                                                            step(weather=(65535, 20, 20, 0.7))]),
+        "weathers-above-20": frame_seed(
+            0x01, 1700000000, [step(weather=(21, 22, 0, 0.3)), step(weather=(65535, 20, 20, 0.7))]
+        ),
         "sunrise": frame_seed(0x01, 1700000000, [step(sun=h / 10, weather=(4, 7, 0, 0.5)) for h in range(-1, 6)]),
-        "time-direct": frame_seed(0x01, 1700000000, [step(gate=161.0, passes=[100, 1, 0]), step(gate=160.0, passes=[100])]),
+        "time-direct": frame_seed(
+            0x01, 1700000000, [step(gate=161.0, passes=[100, 1, 0]), step(gate=160.0, passes=[100])]
+        ),
         "time-speed-up": frame_seed(0x01, 1700000000, [step(passes=[100, 100, 100]), step(), step(), step()]),
-        "time-blocked": frame_seed(0x01, 1700000000, [step(extra=1, passes=[1000]),
-                                                       step(weather=(20, 1, 0, 0.0), extra=0, passes=[1000])]),
+        "time-blocked": frame_seed(
+            0x01, 1700000000, [step(extra=1, passes=[1000]), step(weather=(20, 1, 0, 0.0), extra=0, passes=[1000])]
+        ),
         "cheat-wind": frame_seed(0x01, 1700000000, [step(cheat=1, wind=1.0), step(cheat=0, wind=2.0), step()]),
-        "camera-placement": frame_seed(0x01, 1700000000, [step(camera=(100.0, -200.0, 30.0, 0)),
-                                                           step(camera=(5.0, 6.0, 7.0, 1))]),
-        "nan-everywhere": frame_seed(0x01, 1700000000, [step(weather=(0, 1, 0, NAN), wind=NAN, water=NAN,
-                                                             timer=(NAN, NAN), sun=NAN, far=NAN, gate=NAN,
-                                                             day_night=NAN, passes=[0, 7])]),
-        "infinities": frame_seed(0x01, 1700000000, [step(timer=(INF, 1.0), passes=[10]), step(timer=(1.0, NINF)),
-                                                     step(far=INF), step(wind=FMAX), step(gate=INF, passes=[1])]),
+        "camera-placement": frame_seed(
+            0x01, 1700000000, [step(camera=(100.0, -200.0, 30.0, 0)), step(camera=(5.0, 6.0, 7.0, 1))]
+        ),
+        "nan-everywhere": frame_seed(
+            0x01,
+            1700000000,
+            [
+                step(
+                    weather=(0, 1, 0, NAN),
+                    wind=NAN,
+                    water=NAN,
+                    timer=(NAN, NAN),
+                    sun=NAN,
+                    far=NAN,
+                    gate=NAN,
+                    day_night=NAN,
+                    passes=[0, 7],
+                )
+            ],
+        ),
+        "infinities": frame_seed(
+            0x01,
+            1700000000,
+            [
+                step(timer=(INF, 1.0), passes=[10]),
+                step(timer=(1.0, NINF)),
+                step(far=INF),
+                step(wind=FMAX),
+                step(gate=INF, passes=[1]),
+            ],
+        ),
         # Time passed at a time step of 1e7 after a frame drew the sky: the drawn slots turn past
         # 1e10 degrees in one call.
-        "huge-time-step": frame_seed(0x01, 1700000000, [step(), step(timer=(1e7, 1.0), gate=200.0,
-                                                                      passes=[0xFFFFFFFF]), step()]),
-        "extreme-colours": frame_seed(0x01, 1700000000, [step(colours=[-32768, 32767, -1, 300, 0, 255], day_night=1.0)]),
-        "tunables": frame_seed(0x01, 1700000000, [step(day_night=0.5), step()], fog_type=7,
-                               tunables=[0.0012, 0.002, 0.0002, -0.4, 0.0, 0.4, 0.8, 0.05, 2.5, 1.0, -0.8, 0.006]),
+        "huge-time-step": frame_seed(
+            0x01, 1700000000, [step(), step(timer=(1e7, 1.0), gate=200.0, passes=[0xFFFFFFFF]), step()]
+        ),
+        "extreme-colours": frame_seed(
+            0x01, 1700000000, [step(colours=[-32768, 32767, -1, 300, 0, 255], day_night=1.0)]
+        ),
+        "tunables": frame_seed(
+            0x01,
+            1700000000,
+            [step(day_night=0.5), step()],
+            fog_type=7,
+            tunables=[0.0012, 0.002, 0.0002, -0.4, 0.0, 0.4, 0.8, 0.05, 2.5, 1.0, -0.8, 0.006],
+        ),
     }
 
 
@@ -296,11 +391,11 @@ def frame_seeds():
 CONTAINERS = {0x10, 0x0E, 0x1A, 0x0F, 0x08, 0x07, 0x06, 0x14}
 
 
-def parse_chunks(data, at, end):
-    chunks = []
+def parse_chunks(data: bytes, at: int, end: int) -> List[Chunk]:
+    chunks: List[Chunk] = []
     while at + 12 <= end:
         kind, size, stamp = struct.unpack_from("<III", data, at)
-        body = data[at + 12:at + 12 + size]
+        body: Union[bytes, List[Chunk]] = data[at + 12 : at + 12 + size]
         if kind in CONTAINERS:
             body = parse_chunks(data, at + 12, at + 12 + size)
         chunks.append([kind, stamp, body])
@@ -308,7 +403,7 @@ def parse_chunks(data, at, end):
     return chunks
 
 
-def write_chunks(chunks):
+def write_chunks(chunks: List[Chunk]) -> bytes:
     out = b""
     for kind, stamp, body in chunks:
         payload = write_chunks(body) if isinstance(body, list) else body
@@ -316,7 +411,7 @@ def write_chunks(chunks):
     return out
 
 
-def geometries(tree):
+def geometries(tree: List[Chunk]) -> Iterator[Chunk]:
     for clump in tree:
         for child in clump[2]:
             if child[0] == 0x1A:
@@ -325,7 +420,7 @@ def geometries(tree):
                         yield geometry
 
 
-def without_materials(dome):
+def without_materials(dome: bytes) -> bytes:
     """The dome with no triangles, an empty material list and no Bin Mesh: a model the game reads."""
     tree = parse_chunks(dome, 0, len(dome))
     for geometry in geometries(tree):
@@ -334,8 +429,7 @@ def without_materials(dome):
         flags, triangles, vertices, targets = struct.unpack_from("<IiiI", body, 0)
         sets = (flags >> 16) & 0xFF or (1 if flags & 0x04 else 2 if flags & 0x80 else 0)
         at = 16 + (4 * vertices if flags & 0x08 else 0) + 8 * vertices * sets
-        struct_chunk[2] = (struct.pack("<IiiI", flags, 0, vertices, targets) + body[16:at] +
-                           body[at + 8 * triangles:])
+        struct_chunk[2] = struct.pack("<IiiI", flags, 0, vertices, targets) + body[16:at] + body[at + 8 * triangles :]
         for child in geometry[2]:
             if child[0] == 0x08:
                 child[2] = [[0x01, child[2][0][1], struct.pack("<i", 0)]]
@@ -344,7 +438,7 @@ def without_materials(dome):
     return write_chunks(tree)
 
 
-def with_radius(dome, radius):
+def with_radius(dome: bytes, radius: float) -> bytes:
     """The dome with its bounding sphere's radius replaced (first morph target)."""
     tree = parse_chunks(dome, 0, len(dome))
     for geometry in geometries(tree):
@@ -358,15 +452,18 @@ def with_radius(dome, radius):
     return write_chunks(tree)
 
 
-def dome_seeds(dome_tool):
+def dome_seeds(dome_tool: Optional[str]) -> Seeds:
     if not dome_tool:
         return {}
-    seeds = {}
+    seeds: Dict[str, bytes] = {}
     with tempfile.TemporaryDirectory() as tmp:
         for segments, texture in ((4, "sky_sunny"), (8, "stars"), (12, "sky_cloudy")):
             path = os.path.join(tmp, "d.dff")
-            subprocess.run([dome_tool, "--segments", str(segments), "--rings", str(segments // 2),
-                            "--texture", texture, path], check=True, stdout=subprocess.DEVNULL)
+            subprocess.run(
+                [dome_tool, "--segments", str(segments), "--rings", str(segments // 2), "--texture", texture, path],
+                check=True,
+                stdout=subprocess.DEVNULL,
+            )
             with open(path, "rb") as f:
                 seeds["dome-%d" % segments] = f.read()
     small = seeds["dome-4"]
@@ -379,13 +476,13 @@ def dome_seeds(dome_tool):
     return seeds
 
 
-def studio_request(target, host="127.0.0.1:8080", origin="", body=""):
+def studio_request(target: str, host: str = "127.0.0.1:8080", origin: str = "", body: str = "") -> str:
     """A studio request as the studio_request target reads it: target, Host, Origin and body,
     each ended by a NUL (the body by the input's end)."""
     return "\0".join([target, host, origin, body])
 
 
-def studio_request_seeds():
+def studio_request_seeds() -> Seeds:
     seeds = {
         "picture": studio_request("/picture?at=05:50&width=960&height=540&yaw=12.5&pitch=-3&fov=70&format=jpeg"),
         "picture-frame": studio_request("/picture?frame=10500&caption=0&quality=85"),
@@ -396,7 +493,9 @@ def studio_request_seeds():
         "escapes": studio_request("/a%20b?x=1+2&&y=%41%zz"),
         "host-elsewhere": studio_request("/", host="evil.example:8080", origin="http://evil.example"),
         "host-v6": studio_request("/", host="[::1]:8080", origin="http://[::1]:8080"),
-        "change-weather": studio_request("/api/change", body='{"frame": 10500, "event": "weather", "old": 4, "new": 8, "interp": 0.5}'),
+        "change-weather": studio_request(
+            "/api/change", body='{"frame": 10500, "event": "weather", "old": 4, "new": 8, "interp": 0.5}'
+        ),
         "change-wind": studio_request("/api/change", body='{"frame": 1, "event": "wind", "value": -2.75}'),
         "change-region": studio_request("/api/change", body='{"frame": 2, "event": "region", "value": "sf"}'),
         "change-month": studio_request("/api/change", body='{"frame": 3, "event": "month", "value": 12}'),
@@ -409,7 +508,7 @@ def studio_request_seeds():
     return seeds
 
 
-def main():
+def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--dome-tool", help="celestrova-dome; without it the dome seeds stay as they are")
     parser.add_argument("--only", action="append", help="write the seeds of this target only (may be given again)")
@@ -430,6 +529,7 @@ def main():
         for name, data in seeds.items():
             write(target, name, data)
         print("%-9s %d seeds" % (target, len(seeds)))
+    return 0
 
 
 if __name__ == "__main__":

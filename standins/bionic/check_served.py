@@ -10,6 +10,7 @@ usage: check_served.py ARTIFACT STANDIN...
 
 import os
 import sys
+from typing import Dict, List
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "artifact"))
 import check_artifact  # noqa: E402
@@ -19,13 +20,13 @@ import check_artifact  # noqa: E402
 LEFT_TO_GLIBC = {"__stack_chk_guard"}
 
 
-def dynamic_symbols(path):
+def dynamic_symbols(path: str) -> List[check_artifact.Symbol]:
     with open(path, "rb") as f:
         return check_artifact.Elf32(f.read()).symbols[1:]
 
 
-def main(artifact, standins):
-    served = {}
+def main(artifact: str, standins: List[str]) -> int:
+    served: Dict[str, str] = {}
     for path in standins:
         for s in dynamic_symbols(path):
             if s.exported:

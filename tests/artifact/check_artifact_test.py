@@ -19,11 +19,13 @@ import subprocess
 import sys
 import tempfile
 import unittest
+from typing import List, Optional, Set, Tuple, Union
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_artifact  # noqa: E402
 
-ARGS = None
+# The compiler and tools, from the command line.
+ARGS = argparse.Namespace()
 
 SOURCE = r"""
 #include <stdlib.h>
@@ -75,37 +77,103 @@ RIGHT_LINK = ["-Wl,-Bsymbolic", "-Wl,--exclude-libs,ALL", "-Wl,-soname,libCelest
 # name, compile flags (replacing the ABI flags when given), link flags (replacing the right ones
 # when given), extra link inputs or HELPERS, map, checks that must fail, a text (or texts) the
 # failures must show
-CASES = [
+# (what, compile flags (None: SOFTFP), link flags (None: RIGHT_LINK), extras, version script, the checks that
+# fail, the text or texts printed)
+Case = Tuple[str, Optional[List[str]], Optional[List[str]], List[str], str, Set[str], Union[None, str, Tuple[str, ...]]]
+CASES: List[Case] = [
     ("built right", None, None, ["right helpers"], MAP, set(), None),
-    ("memory helpers that reach themselves", None, None, ["self-calling helpers"], MAP, {"helpers"},
-     ("__aeabi_memcpy reaches itself: __aeabi_memcpy -> __aeabi_memcpy",
-      "__aeabi_memclr reaches itself: __aeabi_memclr -> __aeabi_memset -> __aeabi_memclr")),
-    ("without -Bsymbolic", None, ["-Wl,--exclude-libs,ALL", "-Wl,-soname,libCelestrova.so"], [], MAP,
-     {"symbolic"}, "names counter"),
+    (
+        "memory helpers that reach themselves",
+        None,
+        None,
+        ["self-calling helpers"],
+        MAP,
+        {"helpers"},
+        (
+            "__aeabi_memcpy reaches itself: __aeabi_memcpy -> __aeabi_memcpy",
+            "__aeabi_memclr reaches itself: __aeabi_memclr -> __aeabi_memset -> __aeabi_memclr",
+        ),
+    ),
+    (
+        "without -Bsymbolic",
+        None,
+        ["-Wl,--exclude-libs,ALL", "-Wl,-soname,libCelestrova.so"],
+        [],
+        MAP,
+        {"symbolic"},
+        "names counter",
+    ),
     ("compiler helper imported (no libgcc.a)", None, None, ["no libgcc"], MAP, {"imports"}, "__aeabi_uidiv"),
-    ("a name exported beyond the list", None, None, [],
-     MAP.replace("halve;", "").replace("local: *;", ""), {"exports-extra"}, "exports halve"),
-    ("a plain name and a class missing", None, None, [],
-     MAP.replace("halve;", "halve; absent_name;").replace("Widget::*;", "Widget::*; Gadget::*;"),
-     {"exports-missing"}, "any member of Gadget"),
-    ("a C++ name missing", None, None, [], MAP.replace('"helper(int)";', '"helper(int)"; "helper(float)";'),
-     {"exports-missing"}, "helper(float)"),
+    (
+        "a name exported beyond the list",
+        None,
+        None,
+        [],
+        MAP.replace("halve;", "").replace("local: *;", ""),
+        {"exports-extra"},
+        "exports halve",
+    ),
+    (
+        "a plain name and a class missing",
+        None,
+        None,
+        [],
+        MAP.replace("halve;", "halve; absent_name;").replace("Widget::*;", "Widget::*; Gadget::*;"),
+        {"exports-missing"},
+        "any member of Gadget",
+    ),
+    (
+        "a C++ name missing",
+        None,
+        None,
+        [],
+        MAP.replace('"helper(int)";', '"helper(int)"; "helper(float)";'),
+        {"exports-missing"},
+        "helper(float)",
+    ),
     ("wrong soname", None, ["-Wl,-Bsymbolic", "-Wl,-soname,libOther.so"], [], MAP, {"soname"}, "libOther.so"),
-    ("hard-float ABI", ["--target=armv7a-linux-gnueabihf", "-mthumb", "-mfloat-abi=hard", "-mfpu=vfpv3-d16"],
-     None, [], MAP,
-     {"soft-float"}, None),
-    ("text relocations", SOFTFP + ["-fno-pic", "-mno-movt"], RIGHT_LINK + ["-Wl,-z,notext"], [], MAP,
-     {"textrel"}, None),
+    (
+        "hard-float ABI",
+        ["--target=armv7a-linux-gnueabihf", "-mthumb", "-mfloat-abi=hard", "-mfpu=vfpv3-d16"],
+        None,
+        [],
+        MAP,
+        {"soft-float"},
+        None,
+    ),
+    (
+        "text relocations",
+        SOFTFP + ["-fno-pic", "-mno-movt"],
+        RIGHT_LINK + ["-Wl,-z,notext"],
+        [],
+        MAP,
+        {"textrel"},
+        None,
+    ),
     ("a C++ runtime needed", None, None, ["libstdc++.so"], MAP, {"needed"}, "libstdc++.so"),
     ("a build path inside", None, RIGHT_LINK + ["-Wl,-rpath,/work/build"], [], MAP, {"rpath"}, "/work/build"),
-    ("built for x86", ["--target=i686-linux-android21"], None, ["no libgcc"], MAP,
-     {"arm", "eabi5", "soft-float"}, None),
+    (
+        "built for x86",
+        ["--target=i686-linux-android21"],
+        None,
+        ["no libgcc"],
+        MAP,
+        {"arm", "eabi5", "soft-float"},
+        None,
+    ),
     ("built for 64-bit ARM", ["--target=aarch64-linux-android21"], None, ["no libgcc"], MAP, {"elf32"}, None),
 ]
 
 
 class ArtifactCheckTest(unittest.TestCase):
-    def build(self, tmp, compile_flags, link_flags, extra, version_map):
+    def build(
+        self,
+        tmp: str,
+        compile_flags: Optional[List[str]],
+        link_flags: Optional[List[str]],
+        extra: List[str],
+        version_map: str,
+    ) -> Tuple[str, str]:
         src = os.path.join(tmp, "lib.cpp")
         with open(src, "w") as f:
             f.write(SOURCE)
@@ -117,35 +185,82 @@ class ArtifactCheckTest(unittest.TestCase):
         objects = []
         for i, source in enumerate([src] + [self.write(tmp, "helpers.cpp", HELPERS[e]) for e in extra if e in HELPERS]):
             objects.append(os.path.join(tmp, "lib%d.o" % i))
-            subprocess.run([ARGS.cc, "-x", "c++", *target, *flags, "-fno-exceptions", "-fno-rtti", "-Os",
-                            *(["-fPIC"] if "-fno-pic" not in flags else []),
-                            "-nostdlibinc", "-nostdinc++", "-isystem", os.path.join(ARGS.sysroot, "include"),
-                            "-c", source, "-o", objects[-1]], check=True)
+            subprocess.run(
+                [
+                    ARGS.cc,
+                    "-x",
+                    "c++",
+                    *target,
+                    *flags,
+                    "-fno-exceptions",
+                    "-fno-rtti",
+                    "-Os",
+                    *(["-fPIC"] if "-fno-pic" not in flags else []),
+                    "-nostdlibinc",
+                    "-nostdinc++",
+                    "-isystem",
+                    os.path.join(ARGS.sysroot, "include"),
+                    "-c",
+                    source,
+                    "-o",
+                    objects[-1],
+                ],
+                check=True,
+            )
         inputs = [os.path.join(ARGS.stubs, "libc.so")]
         if "no libgcc" not in extra:
             inputs.append(ARGS.libgcc)
         for soname in (e for e in extra if e.endswith(".so")):
             stub = os.path.join(tmp, soname)
-            subprocess.run([ARGS.cc, "--target=" + ARGS.target, *SOFTFP, "-x", "c", "/dev/null", "-shared",
-                            "-nostdlib", "-fuse-ld=lld", "-Wl,-soname," + soname, "-o", stub], check=True)
+            subprocess.run(
+                [
+                    ARGS.cc,
+                    "--target=" + ARGS.target,
+                    *SOFTFP,
+                    "-x",
+                    "c",
+                    "/dev/null",
+                    "-shared",
+                    "-nostdlib",
+                    "-fuse-ld=lld",
+                    "-Wl,-soname," + soname,
+                    "-o",
+                    stub,
+                ],
+                check=True,
+            )
             inputs.append(stub)
         if target == [] and "arm" not in flags[0]:  # the ARM stubs and helpers cannot be linked
             inputs = []
         out = os.path.join(tmp, "libCelestrova.so")
-        subprocess.run([ARGS.cc, *target, *flags, "-shared", "-nostdlib", "-fuse-ld=lld",
-                        "-Wl,--version-script=" + vmap,
-                        *(link_flags if link_flags is not None else RIGHT_LINK), *objects, *inputs, "-o", out],
-                       check=True, stderr=subprocess.DEVNULL)
+        subprocess.run(
+            [
+                ARGS.cc,
+                *target,
+                *flags,
+                "-shared",
+                "-nostdlib",
+                "-fuse-ld=lld",
+                "-Wl,--version-script=" + vmap,
+                *(link_flags if link_flags is not None else RIGHT_LINK),
+                *objects,
+                *inputs,
+                "-o",
+                out,
+            ],
+            check=True,
+            stderr=subprocess.DEVNULL,
+        )
         return out, vmap
 
     @staticmethod
-    def write(tmp, name, text):
+    def write(tmp: str, name: str, text: str) -> str:
         path = os.path.join(tmp, name)
         with open(path, "w") as f:
             f.write(text)
         return path
 
-    def test_each_fault_fails_its_checks(self):
+    def test_each_fault_fails_its_checks(self) -> None:
         for name, cflags, lflags, extra, vmap, expected, text in CASES:
             with self.subTest(name), tempfile.TemporaryDirectory() as tmp:
                 lib, map_path = self.build(tmp, cflags, lflags, extra, vmap)

@@ -20,15 +20,23 @@ import subprocess
 import sys
 
 
-def sha256(path):
+def sha256(path: str) -> str:
     with open(path, "rb") as f:
         return hashlib.sha256(f.read()).hexdigest()
 
 
-def main():
+def main() -> int:
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    for opt in ("--source", "--toolchain", "--cmake", "--ninja", "--stb-include", "--libgcc", "--artifact",
-                "--scratch"):
+    for opt in (
+        "--source",
+        "--toolchain",
+        "--cmake",
+        "--ninja",
+        "--stb-include",
+        "--libgcc",
+        "--artifact",
+        "--scratch",
+    ):
         ap.add_argument(opt, required=True)
     args = ap.parse_args()
 
@@ -41,12 +49,27 @@ def main():
     empty = os.path.join(args.scratch, "empty")
     os.makedirs(empty)
 
-    def configure(build, stb, gcc):
-        return subprocess.run([args.cmake, "-S", args.source, "-B", build, "-G", "Ninja",
-                               "-DCMAKE_MAKE_PROGRAM=" + args.ninja,
-                               "--toolchain", args.toolchain, "-DCMAKE_BUILD_TYPE=MinSizeRel",
-                               "-DCELESTROVA_ANDROID=ON", "-DCELESTROVA_STB_INCLUDE_DIR=" + stb,
-                               "-DCELESTROVA_ANDROID_LIBGCC=" + gcc], capture_output=True, text=True)
+    def configure(build: str, stb: str, gcc: str) -> "subprocess.CompletedProcess[str]":
+        return subprocess.run(
+            [
+                args.cmake,
+                "-S",
+                args.source,
+                "-B",
+                build,
+                "-G",
+                "Ninja",
+                "-DCMAKE_MAKE_PROGRAM=" + args.ninja,
+                "--toolchain",
+                args.toolchain,
+                "-DCMAKE_BUILD_TYPE=MinSizeRel",
+                "-DCELESTROVA_ANDROID=ON",
+                "-DCELESTROVA_STB_INCLUDE_DIR=" + stb,
+                "-DCELESTROVA_ANDROID_LIBGCC=" + gcc,
+            ],
+            capture_output=True,
+            text=True,
+        )
 
     failures = []
     build = os.path.join(args.scratch, "build")
@@ -56,35 +79,48 @@ def main():
     run = subprocess.run([args.cmake, "--build", build, "--target", "Celestrova"], capture_output=True, text=True)
     if run.returncode != 0:
         sys.exit("FAIL: the module did not build with the copies:\n" + run.stdout + run.stderr)
-    commands = subprocess.run([args.ninja, "-C", build, "-t", "commands", "src/libCelestrova.so"],
-                              capture_output=True, text=True).stdout
+    commands = subprocess.run(
+        [args.ninja, "-C", build, "-t", "commands", "src/libCelestrova.so"], capture_output=True, text=True
+    ).stdout
     stb_inputs = subprocess.run([args.ninja, "-C", build, "-t", "deps"], capture_output=True, text=True).stdout
     if libgcc not in commands:
         failures.append("the link does not use the copied libgcc.a")
     if args.libgcc in commands:
         failures.append("the link still names " + args.libgcc)
     stb_used = [line.strip() for line in stb_inputs.splitlines() if line.strip().endswith("stb_sprintf.h")]
-    if not stb_used or any(os.path.realpath(p) != os.path.realpath(os.path.join(elsewhere, "include", "stb",
-                                                                                "stb_sprintf.h")) for p in stb_used):
+    if not stb_used or any(
+        os.path.realpath(p) != os.path.realpath(os.path.join(elsewhere, "include", "stb", "stb_sprintf.h"))
+        for p in stb_used
+    ):
         failures.append("stb_sprintf.h is read from %s, not the copy" % (stb_used or "nowhere"))
     built = os.path.join(build, "src", "libCelestrova.so")
     if not os.path.isfile(built) or sha256(built) != sha256(args.artifact):
         failures.append("the library built from the copies differs from " + args.artifact)
 
-    for what, stb, gcc, named in (("no stb/stb_sprintf.h", empty, libgcc, "CELESTROVA_STB_INCLUDE_DIR"),
-                                  ("no libgcc.a", os.path.join(elsewhere, "include"),
-                                   os.path.join(empty, "libgcc.a"), "CELESTROVA_ANDROID_LIBGCC")):
+    for what, stb, gcc, named in (
+        ("no stb/stb_sprintf.h", empty, libgcc, "CELESTROVA_STB_INCLUDE_DIR"),
+        (
+            "no libgcc.a",
+            os.path.join(elsewhere, "include"),
+            os.path.join(empty, "libgcc.a"),
+            "CELESTROVA_ANDROID_LIBGCC",
+        ),
+    ):
         run = configure(os.path.join(args.scratch, "refused"), stb, gcc)
         if run.returncode == 0 or named not in run.stderr:
-            failures.append("a copy with %s: the configure %s" % (
-                what, "went on" if run.returncode == 0 else "failed without naming " + named))
+            failures.append(
+                "a copy with %s: the configure %s"
+                % (what, "went on" if run.returncode == 0 else "failed without naming " + named)
+            )
         shutil.rmtree(os.path.join(args.scratch, "refused"), ignore_errors=True)
 
     for f in failures:
         print("FAIL  " + f)
     if not failures:
-        print("stb's headers and libgcc.a found in %s: the same library, byte for byte; a copy without them "
-              "stops the configure" % elsewhere)
+        print(
+            "stb's headers and libgcc.a found in %s: the same library, byte for byte; a copy without them "
+            "stops the configure" % elsewhere
+        )
     return 1 if failures else 0
 
 

@@ -27,6 +27,7 @@ import shutil
 import subprocess
 import sys
 import zipfile
+from typing import Callable, Dict, Iterator, List, Optional, Tuple
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "artifact"))
 import check_artifact  # noqa: E402
@@ -39,7 +40,7 @@ LISTING = sorted([LIBRARY, DOME, MANIFEST, "README.txt", "LICENSE.txt", NOTICES]
 WEATHER_SLOTS = 21  # weather types 0 to 20
 
 
-def carried_libraries(artifact, stb_header):
+def carried_libraries(artifact: str, stb_header: str) -> List[Tuple[str, str]]:
     """(name, terms) of each library whose code the artifact carries, known by the names it exports."""
     with open(artifact, "rb") as f:
         exported = [s.name for s in check_artifact.Elf32(f.read()).symbols if s.exported]
@@ -55,25 +56,25 @@ def carried_libraries(artifact, stb_header):
     return carried
 
 
-def words(text):
+def words(text: str) -> str:
     return " ".join(re.sub(r"[-`#*]+", " ", text).split())
 
 
-def check_folder(top, args, carried):
+def check_folder(top: str, args: argparse.Namespace, carried: List[Tuple[str, str]]) -> List[str]:
     """The failures found in an unpacked package or an install prefix."""
     failures = []
     found = sorted(os.path.relpath(os.path.join(d, f), top) for d, _, fs in os.walk(top) for f in fs)
     if found != LISTING:
         failures.append("listing: holds %s, not %s" % (found, LISTING))
 
-    def read(name):
+    def read(name: str) -> Optional[bytes]:
         path = os.path.join(top, name)
         if not os.path.isfile(path):
             return None
         with open(path, "rb") as f:
             return f.read()
 
-    def same(name, reference, what):
+    def same(name: str, reference: str, what: str) -> None:
         data = read(name)
         with open(reference, "rb") as f:
             expected = f.read()
@@ -98,7 +99,7 @@ def check_folder(top, args, carried):
     return failures
 
 
-def check_template(top, sim, scratch):
+def check_template(top: str, sim: str, scratch: str) -> List[str]:
     """What celestrova-sim --check makes of the package's manifest template and dome."""
     settings = os.path.join(scratch, "settings")
     os.makedirs(settings, exist_ok=True)
@@ -109,8 +110,8 @@ def check_template(top, sim, scratch):
     manifest = os.path.join(top, MANIFEST)
     with open(manifest, encoding="utf-8") as f:
         lines = f.read().split("\n")
-    given = {}  # slot -> line of the template that gives it
-    names = {}  # slot -> the weather name the checker gives it
+    given: Dict[int, int] = {}  # slot -> line of the template that gives it
+    names: Dict[int, str] = {}  # slot -> the weather name the checker gives it
     for line in run.stdout.splitlines():
         if line.startswith(os.path.join(top, DOME)) and ": error: " in line:
             failures.append("the default dome: " + line)
@@ -130,15 +131,17 @@ def check_template(top, sim, scratch):
         if slot not in given:
             failures.append("%s: no line gives weather type %d a texture" % (MANIFEST, slot))
         elif names.get(slot) and not re.search(r"\b%s\b" % names[slot], lines[given[slot] - 1]):
-            failures.append("%s:%d: gives weather type %d without naming it %s"
-                            % (MANIFEST, given[slot], slot, names[slot]))
+            failures.append(
+                "%s:%d: gives weather type %d without naming it %s" % (MANIFEST, given[slot], slot, names[slot])
+            )
     if len(names) != WEATHER_SLOTS:
-        failures.append("celestrova-sim --check named %d weather types without texture, not %d"
-                        % (len(names), WEATHER_SLOTS))
+        failures.append(
+            "celestrova-sim --check named %d weather types without texture, not %d" % (len(names), WEATHER_SLOTS)
+        )
     return failures
 
 
-def unpack(archive, into):
+def unpack(archive: str, into: str) -> str:
     shutil.rmtree(into, ignore_errors=True)
     with zipfile.ZipFile(archive) as z:
         z.extractall(into)
@@ -146,38 +149,37 @@ def unpack(archive, into):
     return os.path.join(into, tops[0]) if len(tops) == 1 else into
 
 
-def faulty_copies(archive, scratch):
+def faulty_copies(archive: str, scratch: str) -> Iterator[Tuple[str, str]]:
     """(what, archive) copies of the package with one fault each."""
     with zipfile.ZipFile(archive) as z:
         entries = [(i, z.read(i)) for i in z.infolist()]
     prefix = os.path.commonprefix([i.filename for i, _ in entries if not i.is_dir()])
-    prefix = prefix[:prefix.rfind("/") + 1]
+    prefix = prefix[: prefix.rfind("/") + 1]
 
-    def notice_gone(name, data):
+    def notice_gone(name: str, data: bytes) -> Optional[bytes]:
         if name != NOTICES:
             return data
         text = data.decode("utf-8")
         start = text.index("\n### stb_sprintf\n")
-        return (text[:start] + text[text.index("\n## ", start + 1):]).encode("utf-8")
+        return (text[:start] + text[text.index("\n## ", start + 1) :]).encode("utf-8")
 
-    faults = [
+    faults: List[Tuple[str, Optional[Callable[[str, bytes], Optional[bytes]]]]] = [
         ("the notice of stb_sprintf removed", notice_gone),
-        ("a byte of the library changed",
-         lambda n, d: d[:64] + bytes([d[64] ^ 1]) + d[65:] if n == LIBRARY else d),
+        ("a byte of the library changed", lambda n, d: d[:64] + bytes([d[64] ^ 1]) + d[65:] if n == LIBRARY else d),
         ("the dome missing", lambda n, d: None if n == DOME else d),
         ("a file too many", None),
-        ("a template line that does not parse",
-         lambda n, d: d.replace(b"\n5, ", b"\nfive, ") if n == MANIFEST else d),
-        ("a template line misnaming its weather",
-         lambda n, d: d.replace(b"EXTRASUNNY_SF", b"EXTRASUNNY_LA") if n == MANIFEST else d),
+        ("a template line that does not parse", lambda n, d: d.replace(b"\n5, ", b"\nfive, ") if n == MANIFEST else d),
+        (
+            "a template line misnaming its weather",
+            lambda n, d: d.replace(b"EXTRASUNNY_SF", b"EXTRASUNNY_LA") if n == MANIFEST else d,
+        ),
     ]
     for what, change in faults:
         path = os.path.join(scratch, "faulty.zip")
         with zipfile.ZipFile(path, "w") as out:
-            for info, data in entries:
-                name = info.filename[len(prefix):]
-                if change is not None and not info.is_dir():
-                    data = change(name, data)
+            for info, original in entries:
+                name = info.filename[len(prefix) :]
+                data = change(name, original) if change is not None and not info.is_dir() else original
                 if data is not None:
                     out.writestr(info, data)
             if change is None:
@@ -185,7 +187,7 @@ def faulty_copies(archive, scratch):
         yield what, path
 
 
-def main():
+def main() -> int:
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     mode = ap.add_mutually_exclusive_group(required=True)
     mode.add_argument("--package", metavar="BUILD")
@@ -205,23 +207,30 @@ def main():
 
     if args.install:
         prefix = os.path.join(args.scratch, "prefix")
-        run = subprocess.run([args.cmake, "--install", args.install, "--prefix", prefix],
-                             capture_output=True, text=True)
+        run = subprocess.run(
+            [args.cmake, "--install", args.install, "--prefix", prefix], capture_output=True, text=True
+        )
         if run.returncode != 0:
             sys.exit("FAIL: cmake --install: %s%s" % (run.stdout, run.stderr))
         failures = check_folder(prefix, args, carried)
-        for f in failures:
-            print("FAIL  " + f)
+        for failure in failures:
+            print("FAIL  " + failure)
         if not failures:
             print("the install under %s is the package's layout: %s" % (prefix, ", ".join(LISTING)))
         return 1 if failures else 0
 
     with open(args.version_header, encoding="utf-8") as f:
-        version = re.search(r'#define CELESTROVA_VERSION "([0-9.]+)"', f.read()).group(1)
+        found = re.search(r'#define CELESTROVA_VERSION "([0-9.]+)"', f.read())
+    if found is None:
+        sys.exit("FAIL: %s defines no CELESTROVA_VERSION" % args.version_header)
+    version = found.group(1)
     name = "Celestrova-%s-armeabi-v7a.zip" % version
     out = os.path.join(args.scratch, "out")
-    run = subprocess.run([args.cpack, "--config", os.path.join(args.package, "CPackConfig.cmake"), "-B", out],
-                         capture_output=True, text=True)
+    run = subprocess.run(
+        [args.cpack, "--config", os.path.join(args.package, "CPackConfig.cmake"), "-B", out],
+        capture_output=True,
+        text=True,
+    )
     archive = os.path.join(out, name)
     if run.returncode != 0 or not os.path.isfile(archive):
         sys.exit("FAIL: cpack made no %s: %s%s" % (name, run.stdout, run.stderr))
@@ -230,12 +239,14 @@ def main():
     failures = check_folder(top, args, carried)
     if args.sim:
         failures += check_template(top, args.sim, args.scratch)
-    for f in failures:
-        print("FAIL  " + f)
+    for failure in failures:
+        print("FAIL  " + failure)
     if failures:
         return 1
-    print("%s: %s; the library is the checked artifact, the notices name %s; the template reads"
-          % (name, ", ".join(LISTING), ", ".join(n for n, _ in carried)))
+    print(
+        "%s: %s; the library is the checked artifact, the notices name %s; the template reads"
+        % (name, ", ".join(LISTING), ", ".join(n for n, _ in carried))
+    )
 
     # Each fault must be caught (the template's only where the simulator reads it).
     missed = 0

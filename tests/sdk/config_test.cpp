@@ -188,6 +188,18 @@ TEST_F(ConfigTest, GetStringReturnsTheServicesOwnText) {
     EXPECT_EQ(sdk::CallsOf("WriteValue"), 0);
 }
 
+// Each colour read passes through a scratch entry of its own: a second missing key whose default
+// is the first one's text is written too, and each present key's text is written back.
+TEST_F(ConfigTest, ColoursReadInARowEachWriteTheirText) {
+    Start("[T]\nP = 9 9 9 9\nQ = 9 9 9 9\n");
+    EXPECT_EQ(sdk::GetColor(cfg, "A", rgba_t{1, 2, 3, 4}, "T"), (rgba_t{1, 2, 3, 4}));
+    EXPECT_EQ(sdk::GetColor(cfg, "B", rgba_t{1, 2, 3, 4}, "T"), (rgba_t{1, 2, 3, 4}));
+    EXPECT_EQ(sdk::GetColor(cfg, "P", rgba_t{1, 2, 3, 4}, "T"), (rgba_t{9, 9, 9, 9}));
+    EXPECT_EQ(sdk::GetColor(cfg, "Q", rgba_t{1, 2, 3, 4}, "T"), (rgba_t{9, 9, 9, 9}));
+    EXPECT_EQ(sdk::Writes(), (Writes{"T/A=1 2 3 4", "T/B=1 2 3 4", "T/P=9 9 9 9", "T/Q=9 9 9 9"}));
+    EXPECT_EQ(sdk::CallsOf("SaveStore"), 2);
+}
+
 TEST_F(ConfigTest, GetColorOfAPresentKeyWritesTheSameTextBackWithoutSaving) {
     const std::string file = "[T]\nC = 255 128 0\n";
     Start(file);
@@ -532,10 +544,12 @@ TEST_F(ConfigTest, ParseColorTakesTheIntegerFormThenTheFractionForm) {
         {"256 0 0", {0, 1, 0, 0}},        // 256 is no byte: neither, atoi's 256
         {"0.3921 0 0", {99, 0, 0, 255}},  // 0.3921 x 255 = 99.9855, truncated
         {"0.5 0.5 0.5 0.5", {127, 127, 127, 127}},
-        {"0.5 0.5 1.5", {0, 0, 0, 0}},  // the last fraction above 1 too: atoi's 0
-        {"1.05 0 0", {1, 0, 0, 0}},     // just above 1: atoi's 1
-        {"1.5 0 0", {1, 0, 0, 0}},      // fraction above 1: atoi's 1
-        {"1 2", {1, 0, 0, 0}},          // two numbers fit no form
+        {"0.5 0.5 1.5", {0, 0, 0, 0}},    // the last fraction above 1 too: atoi's 0
+        {"1.05 0 0", {1, 0, 0, 0}},       // just above 1: atoi's 1
+        {"1.5 0 0", {1, 0, 0, 0}},        // fraction above 1: atoi's 1
+        {"1 2", {1, 0, 0, 0}},            // two numbers fit no form
+        {"0 0 300", {0, 0, 0, 0}},        // only the last of three out of range: neither, atoi's 0
+        {"10 20 30 256", {10, 0, 0, 0}},  // only the last of four: neither, atoi's 10
     };
     Start("[T]\nK = 1\n");
     ConfigEntry* e = Bound("K");

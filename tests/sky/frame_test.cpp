@@ -323,6 +323,20 @@ const FrameCase kFrameCases[] = {
          EXPECT_FLOAT_BITS(FloatOf(0x4229B769u), Rotation(f, 7));
          EXPECT_FLOAT_BITS(FloatOf(0x4229B769u), Rotation(f, 0));
      }},
+    // The stars' slot 20 showing weather 0's texture is the same sky: by day (no stars pass) it
+    // takes slot 0's rotation (42.428112 and two turns of 0.002 x 0.5) and the weather pass's mark.
+    {"StarsSlotSharingTheWeathersTextureTakesItsTurnAndMark",
+     [](SkyFixture& f) {
+         SkyState s = f.ReadState();
+         s.texture[20] = s.texture[0];
+         f.WriteState(s);
+     },
+     [](SkyFixture& f, const ModelFrame&) {
+         SkyState s = f.ReadState();
+         EXPECT_FLOAT_BITS(FloatOf(0x4229B86Fu), s.rotation[0]);
+         EXPECT_FLOAT_BITS(s.rotation[0], s.rotation[20]);
+         EXPECT_TRUE(s.inUse[20]);
+     }},
     // No texture either: every untextured slot takes slot 5's 42.428112 + 0.002 x 0.5.
     {"BothWeathersUntexturedShareOneRotation",
      [](SkyFixture& f) {
@@ -398,6 +412,16 @@ const FrameCase kFrameCases[] = {
          CityAddingToTheStars(f);
      },
      [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(63, StarsDrawAlpha(f)); }},
+    // Each of the six sky colours counts once in the light that dims the stars: 1 + 2 + 4 + 8 + 16
+    // + 32 = 63, 63 / 255 = 0.24705882, 0.8 x (1 - 0.24705882) = 0.60235298, x 255 = 153.6;
+    // any channel counted in another's place moves the sum and the alpha.
+    {"EverySkyColourCountsOnceInTheStarsLight",
+     [](SkyFixture& f) {
+         BlackSkyAtNight(f, 0.8f);
+         const int16_t apart[6] = {1, 2, 4, 8, 16, 32};
+         for (int k = 0; k < 6; k++) f.game.colours[k] = apart[k];
+     },
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(153, StarsDrawAlpha(f)); }},
     // By day there are no stars, whatever the city part would give.
     {"NoStarsByDayWhateverTheCity",
      [](SkyFixture& f) {
@@ -442,6 +466,46 @@ const FrameCase kFrameCases[] = {
     // The minimum comes first, then the cap: a CloudsMinBrightness of 1.05 still gives 1.
     {"MinBrightnessAbove1CappedAt1", [](SkyFixture& f) { Tunable<float>(f, "cloudsMinBrightness") = 1.05f; },
      [](SkyFixture& f, const ModelFrame&) { EXPECT_FLOAT_BITS(1.0f, f.h.Global<float[4]>("vecSkyColor")[0]); }},
+    // A paused frame (time step 0) in the countryside adds -0 to a city factor of -0 (a value a
+    // caller may have left in it): -0 is not below 0, so the factor keeps its sign.
+    {"PausedCityFactorKeepsItsNegativeZero",
+     [](SkyFixture& f) {
+         SetCity(f, -0.0f);
+         f.game.timeStep = 0.0f;
+     },
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(0x80000000u, Bits(f.ReadState().inCityFactor)); }},
+    // A black sky with the night at its full 1 leaves a night factor of +0, which a dark limit of
+    // -0 (a setting of "-0") does not replace: the brightness 0 x +0 stays +0, and a minimum of +0
+    // keeps it, so the light's red is +0.
+    {"NightDarkLimitOfNegativeZeroLeavesPositiveZero",
+     [](SkyFixture& f) {
+         BlackSkyAtNight(f, 1.0f);
+         Tunable<float>(f, "cloudsNightDarkLimit") = -0.0f;
+         Tunable<float>(f, "cloudsMinBrightness") = 0.0f;
+     },
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(0u, Bits(f.h.Global<float[4]>("vecSkyColor")[0])); }},
+    // By day over a black sky the brightness is +0, which a minimum of -0 does not replace.
+    {"MinBrightnessOfNegativeZeroLeavesPositiveZero",
+     [](SkyFixture& f) {
+         BlackSkyAtNight(f, 0.0f);
+         Tunable<float>(f, "cloudsMinBrightness") = -0.0f;
+     },
+     [](SkyFixture& f, const ModelFrame&) { EXPECT_EQ(0u, Bits(f.h.Global<float[4]>("vecSkyColor")[0])); }},
+    // Domes of 0.5 across and 0.25 high: each dome's height is half its width (exactly, the two
+    // sizes differing by a power of two), and its two widths are the same.
+    {"DomeSizesAcrossAndHighApart",
+     [](SkyFixture& f) {
+         Tunable<float>(f, "skyboxSizeXY") = 0.5f;
+         Tunable<float>(f, "skyboxSizeZ") = 0.25f;
+     },
+     [](SkyFixture& f, const ModelFrame&) {
+         for (const char* scale : {"oldSkyboxScale", "newSkyboxScale", "starsSkyboxScale"}) {
+             const float* v = f.h.Global<float[3]>(scale);
+             EXPECT_FLOAT_BITS(v[0], v[1]) << scale;
+             EXPECT_FLOAT_BITS(v[0], v[2] * 2.0f) << scale;
+             EXPECT_GT(v[2], 0.0f) << scale;
+         }
+     }},
     // The alpha of the sky's light is 1 after every frame, whatever was left in it.
     {"ColourAlphaIsOne",
      [](SkyFixture& f) { f.h.Global<float[4]>("vecSkyColor")[3] = 0.25f; },

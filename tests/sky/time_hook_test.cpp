@@ -126,6 +126,15 @@ const PassTimeCase kPassTimeCases[] = {
     {.name = "Amount0Boost", .gate = 0.0f, .amount = 0, .increaseRotAfter = 0x3E0E38E4u},
     // step 0: boost 0, and 0.5 + 0 is capped at 0 x 0 = 0
     {.name = "Amount0TimeStep0", .gate = 0.0f, .amount = 0, .timeStep = 0.0f, .increaseRot = 0.5f},
+    // A time step of -0 over a speed-up of -0 (which a caller may have left): the boost 0 x -0 =
+    // -0 is not below the floor -0 x 0.1 = -0, the sum -0 + -0 is -0, and -0 is not above the cap
+    // -0 x (-0 x 0.5) = +0, so the speed-up keeps its sign.
+    {.name = "Amount0NegativeZeroStepKeepsANegativeZero",
+     .gate = 0.0f,
+     .amount = 0,
+     .timeStep = -0.0f,
+     .increaseRot = -0.0f,
+     .increaseRotAfter = 0x80000000u},
     // log10(250) = 2.3979399 (0x401977D9), a = 239.79399; step 0.25 x 1.6666666 = 0.41666666
     {.name = "SlowTimeStepTurn",
      .gate = 500.0f,

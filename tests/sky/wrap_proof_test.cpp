@@ -5,13 +5,15 @@
 //
 // - Every float from 360 to 2^33, binade by binade (host32; one test per binade, so ctest
 //   runs them side by side). The loop's result for each value is the loop's result one turn
-//   lower, so the values are walked upwards with the results of the last 360 degrees kept.
+//   lower, so the values are walked upwards with the results of the last 360 degrees kept. The
+//   walk checks the wrap and the test's own fast reference (the loop in integer arithmetic,
+//   below) against those results.
 // - Samples of every binade from 360 to 2^33 (its first and last floats and a few between)
-//   against the plain loop, on every build (the emulated ones too).
+//   against the plain loop, and every float of a stretch at the bottom and the top of each
+//   binade against the integer loop, on every build (the emulated and instrumented ones too).
 // - Above 2^33: every float of stretches at the bottom, around 360 * 2^25 and at the top, and
 //   samples of every binade, against the big steps taken as written until a turn changes the
-//   value, and from there the loop (the exhaustive part proves the wrap equal to the loop below
-//   2^33); and a few values against the whole loop as written.
+//   value, and from there the integer loop; and a few values against the whole loop as written.
 // - NaN, infinities and values of 360 or less are left as they are.
 #include <float.h>
 #include <math.h>
@@ -71,6 +73,61 @@ float LoopAsWritten(float r) {
     return r;
 }
 
+// ---- The loop in integer arithmetic: the test's own reference, fast, sharing nothing with the wrap ----
+//
+// Every float from 360 to 2^33 is a whole number of 2^-15 (the last place of the binade from 256
+// up), so a value is held as that number of units in 64 bits, and a turn is the exact difference
+// rounded to the last place of its own binade, a tie to the even multiple: the float subtraction.
+// Where the last place divides a turn (up to 8, below 2^27) every turn left is exact, and the loop
+// ends at the remainder (a turn for 0). Above, inside a binade, a turn takes off the same number
+// of units each time once a first one has made the significand even (a tie goes to even), so
+// after two turns the ones that stay in the binade are taken at once.
+
+const uint64_t kUnitsPerDegree = 1u << 15;
+const uint64_t kTurnUnits = 360 * kUnitsPerDegree;
+
+int BitLength(uint64_t n) { return n == 0 ? 0 : 64 - __builtin_clzll(n); }
+
+// The last place of a float of n units, n > 0 (a significand holds 24 bits).
+uint64_t LastPlace(uint64_t n) { return BitLength(n) > 24 ? uint64_t(1) << (BitLength(n) - 24) : 1; }
+
+uint64_t RoundToFloat(uint64_t n) {
+    const uint64_t place = LastPlace(n);
+    uint64_t q = n / place;
+    const uint64_t r = n % place;
+    if (r * 2 > place || (r * 2 == place && (q & 1) != 0)) ++q;
+    return q * place;
+}
+
+uint64_t TurnUnits(uint64_t n) { return RoundToFloat(n - kTurnUnits); }
+
+uint64_t LoopEndUnits(uint64_t n) {
+    while (n > kTurnUnits) {
+        const uint64_t place = LastPlace(n);
+        if (kTurnUnits % place == 0) return (n - 1) % kTurnUnits + 1;
+        const uint64_t once = TurnUnits(n);
+        if (once <= kTurnUnits || LastPlace(once) != place) {
+            n = once;
+            continue;
+        }
+        const uint64_t twice = TurnUnits(once);
+        if (LastPlace(twice) != place) {
+            n = twice;
+            continue;
+        }
+        // A turn takes `step` while its exact difference stays in the binade (at least `bottom`).
+        const uint64_t step = once - twice, bottom = uint64_t(1) << (BitLength(twice) - 1);
+        const uint64_t more = twice >= bottom + kTurnUnits ? (twice - bottom - kTurnUnits) / step + 1 : 0;
+        n = twice - more * step;
+    }
+    return n;
+}
+
+// The loop's end for a value from 360 to 2^33.
+float IntegerLoop(float r) {
+    return (float)((double)LoopEndUnits((uint64_t)((double)r * (double)kUnitsPerDegree)) / (double)kUnitsPerDegree);
+}
+
 // A fixed sequence of pseudo-random numbers, so every run checks the same samples.
 uint32_t Next(uint32_t& state) {
     state = state * 1664525u + 1013904223u;
@@ -117,7 +174,7 @@ TEST_P(EveryFloat, OfTheBinadeWrapsAsTheLoopEnds) {
     const uint32_t seed = Bits(fmaxf(firstValue - 1024.0f, 360.0f));
     for (uint32_t b = seed; b < first; ++b) window.Put(b, TurnByTurn(FromBits(b)));
 
-    uint64_t mismatches = 0;
+    uint64_t mismatches = 0, referenceMismatches = 0;
     for (uint32_t b = first; b < end; ++b) {
         float x = FromBits(b);
         float turned = x - 360.0f;
@@ -133,8 +190,13 @@ TEST_P(EveryFloat, OfTheBinadeWrapsAsTheLoopEnds) {
         if (Bits(actual) != Bits(expected) && ++mismatches <= 10) {
             EXPECT_SAME_BITS(expected, actual, x);
         }
+        const float reference = IntegerLoop(x);
+        if (Bits(reference) != Bits(expected) && ++referenceMismatches <= 10) {
+            EXPECT_EQ(Bits(expected), Bits(reference)) << "the integer loop for " << x << " gives " << reference;
+        }
     }
     EXPECT_EQ(0u, mismatches) << "values of binade " << e << " that wrap otherwise than the loop ends";
+    EXPECT_EQ(0u, referenceMismatches) << "values of binade " << e << " where the integer loop ends elsewhere";
 }
 
 #if CELESTROVA_WRAP_EXHAUSTIVE
@@ -171,6 +233,30 @@ TEST(Wrap, SamplesOfEveryBinadeUpTo2Pow33WrapAsTheLoopEnds) {
     EXPECT_GT(checked, 200);
 }
 
+// Every float of a stretch at the bottom and at the top of each binade, against the integer loop
+// (which the walk of every float on host32 holds to the loop itself), and the integer loop against
+// the plain one where that is quick.
+TEST(Wrap, StretchesOfEveryBinadeUpTo2Pow33WrapAsTheIntegerLoopEnds) {
+    const uint32_t n = 1u << 12;
+    uint64_t mismatches = 0, checked = 0;
+    for (int e = 8; e <= 33; ++e) {
+        const uint32_t first = e == 8 ? k360 + 1 : Bits(ldexpf(1.0f, e));
+        const uint32_t last = e == 33 ? k2Pow33 : Bits(ldexpf(1.0f, e + 1)) - 1;
+        for (uint32_t b = first; b <= last; ++b) {
+            if (b == first + n && last - n > b) b = last - n + 1;
+            const float x = FromBits(b), expected = IntegerLoop(x), actual = WrappedRotation(x);
+            ++checked;
+            if (Bits(actual) != Bits(expected) && ++mismatches <= 10) {
+                EXPECT_SAME_BITS(expected, actual, x);
+            }
+        }
+    }
+    EXPECT_EQ(0u, mismatches);
+    EXPECT_GT(checked, 25u * 2 * n);
+    for (float x : {360.5f, 1000.25f, 65536.0f, 1e6f + 0.5f, 16777216.0f, 134217744.0f, 134217760.0f, 2e8f})
+        EXPECT_SAME_BITS(TurnByTurn(x), IntegerLoop(x), x);
+}
+
 // Values where the rounding of a turn changes: the tie at 2^27 (odd and even significands),
 // the crossings into each binade below 2^33, and exact multiples of 360.
 TEST(Wrap, BinadeCrossingsAndWholeTurnsWrapAsTheLoopEnds) {
@@ -198,10 +284,10 @@ TEST(Wrap, BinadeCrossingsAndWholeTurnsWrapAsTheLoopEnds) {
 
 // ---- Above 2^33 ----
 
-// Against the big steps as written and then the loop (proven equal to the wrap below 2^33).
+// Against the big steps as written and then the integer loop.
 float ReferenceAboveTheStall(float x) {
     float r = BigStepsUntilATurnCounts(x);
-    return r > 360.0f ? WrappedRotation(r) : r;
+    return r > 360.0f ? IntegerLoop(r) : r;
 }
 
 TEST(Wrap, StretchesAbove2Pow33WrapAsTheBigStepsAndTheLoopEnd) {

@@ -7,6 +7,7 @@ byte offsets into the text, so a mutation is a replacement of a range of the ori
 """
 
 import re
+from typing import Dict, List, Optional, Tuple
 
 IDENT, NUMBER, STRING, PUNCT = "ident", "number", "string", "punct"
 
@@ -29,10 +30,10 @@ _LITERAL_PREFIXES = ("u8", "u", "U", "L")
 class Token:
     __slots__ = ("kind", "text", "start", "end", "line")
 
-    def __init__(self, kind, text, start, end, line):
+    def __init__(self, kind: str, text: str, start: int, end: int, line: int) -> None:
         self.kind, self.text, self.start, self.end, self.line = kind, text, start, end, line
 
-    def __repr__(self):
+    def __repr__(self) -> str:
         return f"Token({self.kind}, {self.text!r}, line {self.line})"
 
 
@@ -40,7 +41,7 @@ class TokenizeError(ValueError):
     pass
 
 
-def _skip_literal(text, i, quote):
+def _skip_literal(text: str, i: int, quote: str) -> int:
     """Index just past the literal whose opening quote is at i."""
     j = i + 1
     while j < len(text):
@@ -56,7 +57,7 @@ def _skip_literal(text, i, quote):
     raise TokenizeError(f"unterminated literal at offset {i}")
 
 
-def _skip_raw_string(text, i):
+def _skip_raw_string(text: str, i: int) -> int:
     """Index just past the raw string R"delim( ... )delim" whose quote is at i."""
     open_paren = text.index("(", i)
     delimiter = text[i + 1 : open_paren]
@@ -64,10 +65,10 @@ def _skip_raw_string(text, i):
     return close + len(delimiter) + 2
 
 
-def tokenize(text, directives=None):
+def tokenize(text: str, directives: Optional[List[Tuple[int, int, int]]] = None) -> List[Token]:
     """The tokens of a C++ text, comments and preprocessor lines left out. When `directives` is a
     list, the (start, end, line) of every preprocessor line is added to it."""
-    tokens = []
+    tokens: List[Token] = []
     i, line, at_line_start = 0, 1, True
     n = len(text)
     while i < n:
@@ -117,7 +118,7 @@ def tokenize(text, directives=None):
         at_line_start = False
         start = i
 
-        def take(kind, end):
+        def take(kind: str, end: int) -> int:
             tokens.append(Token(kind, text[start:end], start, end, line))
             return end
 
@@ -151,10 +152,10 @@ _OPENERS = {"(": ")", "[": "]", "{": "}"}
 _CLOSERS = {v: k for k, v in _OPENERS.items()}
 
 
-def match_brackets(tokens):
+def match_brackets(tokens: List[Token]) -> Dict[int, int]:
     """For each bracket token's index, the index of its partner (both ways)."""
-    partner = {}
-    stack = []
+    partner: Dict[int, int] = {}
+    stack: List[int] = []
     for index, token in enumerate(tokens):
         if token.kind != PUNCT:
             continue

@@ -7,13 +7,22 @@ instruction, and the build id is a hash over the whole file; both are left out.
 
 import hashlib
 import struct
+from typing import Optional, Tuple
 
-_LEFT_OUT_PREFIXES = (".debug", ".rel.debug", ".rela.debug", ".zdebug", ".comment", ".note.gnu.build-id",
-                      ".gnu_debuglink", ".gnu_debugaltlink")
+_LEFT_OUT_PREFIXES = (
+    ".debug",
+    ".rel.debug",
+    ".rela.debug",
+    ".zdebug",
+    ".comment",
+    ".note.gnu.build-id",
+    ".gnu_debuglink",
+    ".gnu_debugaltlink",
+)
 _SHT_NOBITS = 8
 
 
-def code_digest(path):
+def code_digest(path: str) -> Optional[str]:
     """Hex digest of the file's sections other than debugging records; None for a non-ELF file."""
     with open(path, "rb") as stream:
         data = stream.read()
@@ -22,17 +31,17 @@ def code_digest(path):
     is64 = data[4] == 2
     order = "<" if data[5] == 1 else ">"
     if is64:
-        shoff, = struct.unpack_from(order + "Q", data, 0x28)
+        (shoff,) = struct.unpack_from(order + "Q", data, 0x28)
         shentsize, shnum, shstrndx = struct.unpack_from(order + "HHH", data, 0x3A)
         layout = order + "IIQQQQIIQQ"
     else:
-        shoff, = struct.unpack_from(order + "I", data, 0x20)
+        (shoff,) = struct.unpack_from(order + "I", data, 0x20)
         shentsize, shnum, shstrndx = struct.unpack_from(order + "HHH", data, 0x2E)
         layout = order + "IIIIIIIIII"
     sections = [struct.unpack_from(layout, data, shoff + k * shentsize) for k in range(shnum)]
     names_offset = sections[shstrndx][4]
 
-    def name_of(section):
+    def name_of(section: Tuple[int, ...]) -> str:
         start = names_offset + section[0]
         return data[start : data.index(b"\0", start)].decode("latin-1")
 

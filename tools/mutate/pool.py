@@ -1,17 +1,20 @@
 """Work shared out to threads: each takes the next item until none is left or one says stop."""
 
 import threading
+from typing import Callable, List, Optional, Sequence, TypeVar
+
+T = TypeVar("T")
 
 
-def share_out(items, threads, work):
+def share_out(items: Sequence[T], threads: int, work: Callable[[T], Optional[bool]]) -> None:
     """Calls work(item) for the items in order on that many threads. work returning True stops
     the others after their current item; so does an exception, raised again once all stopped."""
     lock = threading.Lock()
     pending = list(reversed(items))
-    stop = []
-    errors = []
+    stop: List[bool] = []
+    errors: List[BaseException] = []
 
-    def loop():
+    def loop() -> None:
         while True:
             with lock:
                 if stop or not pending:

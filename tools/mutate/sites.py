@@ -18,8 +18,9 @@ touched, nor anything of a preprocessor line but the numbers of a #define's body
 """
 
 import re
+from typing import Iterator, List, Optional, Set, Tuple
 
-from cxx_tokens import IDENT, NUMBER, PUNCT, STRING, match_brackets, tokenize
+from cxx_tokens import IDENT, NUMBER, PUNCT, STRING, Token, match_brackets, tokenize
 
 KEYWORDS = set(
     """alignas alignof asm auto bool break case catch char class const constexpr const_cast continue
@@ -36,15 +37,50 @@ TYPE_KEYWORDS = set(
     """auto bool char class const constexpr double enum extern float inline int long register short
     signed static struct typedef union unsigned using virtual void volatile""".split()
 )
-NOT_CALLS = {"if", "while", "for", "switch", "return", "sizeof", "alignof", "decltype", "static_assert",
-             "__attribute__", "asm", "__asm__", "defined", "operator", "catch", "alignas", "noexcept"}
+NOT_CALLS = {
+    "if",
+    "while",
+    "for",
+    "switch",
+    "return",
+    "sizeof",
+    "alignof",
+    "decltype",
+    "static_assert",
+    "__attribute__",
+    "asm",
+    "__asm__",
+    "defined",
+    "operator",
+    "catch",
+    "alignas",
+    "noexcept",
+}
 EXCLUDED_STATEMENTS = {"static_assert", "asm", "__asm__"}
 
 COMPARISONS = {"<": "<=", "<=": "<", ">": ">=", ">=": ">", "==": "!=", "!=": "=="}
 ASSIGNMENTS = {"=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "<<=", ">>="}
 BINARY_PRECEDENCE = {
-    "*": 13, "/": 13, "%": 13, "+": 12, "-": 12, "<<": 11, ">>": 11, "<": 9, "<=": 9, ">": 9, ">=": 9,
-    "==": 8, "!=": 8, "&": 7, "^": 6, "|": 5, "&&": 4, "||": 3, "?": 2, ":": 2,
+    "*": 13,
+    "/": 13,
+    "%": 13,
+    "+": 12,
+    "-": 12,
+    "<<": 11,
+    ">>": 11,
+    "<": 9,
+    "<=": 9,
+    ">": 9,
+    ">=": 9,
+    "==": 8,
+    "!=": 8,
+    "&": 7,
+    "^": 6,
+    "|": 5,
+    "&&": 4,
+    "||": 3,
+    "?": 2,
+    ":": 2,
 }
 PREFIX_OPERATORS = {"-", "+", "!", "~", "*", "&", "++", "--"}
 SWAPPED_OPERATORS = ("-", "/")
@@ -53,7 +89,9 @@ SWAPPED_OPERATORS = ("-", "/")
 class Mutant:
     __slots__ = ("path", "line", "column", "kind", "change", "edits")
 
-    def __init__(self, path, line, kind, change, edits, column=0):
+    def __init__(
+        self, path: str, line: int, kind: str, change: str, edits: List[Tuple[int, int, str]], column: int = 0
+    ) -> None:
         self.path = path  # relative to the tree's root
         self.line = line
         self.column = column  # of the token the change is about, from 1
@@ -61,7 +99,7 @@ class Mutant:
         self.change = change  # what a person reads: "< to <=", "store dropped: x = 0;"
         self.edits = edits  # [(start, end, replacement)] on the original text, in order
 
-    def apply(self, text):
+    def apply(self, text: str) -> str:
         out, at = [], 0
         for start, end, replacement in self.edits:
             out.append(text[at:start])
@@ -71,7 +109,7 @@ class Mutant:
         return "".join(out)
 
 
-def _squeeze(text, limit=72):
+def _squeeze(text: str, limit: int = 72) -> str:
     text = " ".join(text.split())
     return text if len(text) <= limit else text[: limit - 3] + "..."
 
@@ -79,9 +117,9 @@ def _squeeze(text, limit=72):
 class _File:
     """A file's tokens with what the operators ask of them."""
 
-    def __init__(self, path, text):
+    def __init__(self, path: str, text: str) -> None:
         self.path, self.text = path, text
-        self.directives = []
+        self.directives: List[Tuple[int, int, int]] = []
         self.tokens = tokenize(text, self.directives)
         self.partner = match_brackets(self.tokens)
         self.excluded = self._excluded_ranges()
@@ -89,9 +127,9 @@ class _File:
 
     # ---- Where the operators may not go
 
-    def _excluded_ranges(self):
+    def _excluded_ranges(self) -> Set[int]:
         """Indices of tokens inside static_asserts and asm statements."""
-        excluded = set()
+        excluded: Set[int] = set()
         toks = self.tokens
         for i, tok in enumerate(toks):
             if tok.kind == IDENT and tok.text in EXCLUDED_STATEMENTS and i + 1 < len(toks) and toks[i + 1].text == "(":
@@ -99,9 +137,10 @@ class _File:
                 excluded.update(range(i, end + 1))
         return excluded
 
-    def _enclosing_openers(self):
+    def _enclosing_openers(self) -> List[int]:
         """For each token, the index of the innermost bracket that holds it (-1 at file level)."""
-        enclosing, stack = [], []
+        enclosing: List[int] = []
+        stack: List[int] = []
         for i, tok in enumerate(self.tokens):
             if tok.kind == PUNCT and tok.text in ")]}":
                 stack.pop()
@@ -112,10 +151,10 @@ class _File:
 
     # ---- Token classes
 
-    def text_of(self, first, last):
+    def text_of(self, first: int, last: int) -> str:
         return self.text[self.tokens[first].start : self.tokens[last].end]
 
-    def is_operand_end(self, i):
+    def is_operand_end(self, i: int) -> bool:
         """The token ends an operand, so that an operator after it is binary."""
         if i < 0:
             return False
@@ -132,7 +171,7 @@ class _File:
             return self.is_operand_end(i - 1)
         return False
 
-    def is_cast(self, open_index, close_index):
+    def is_cast(self, open_index: int, close_index: int) -> bool:
         """The parenthesised group is a C cast: a type name, maybe starred, and an operand after."""
         if self.is_operand_end(open_index - 1):
             return False  # the parentheses of a call
@@ -154,16 +193,16 @@ class _File:
         typeish = names[0] in TYPE_KEYWORDS or names[0].endswith("_t")
         return typeish and after.text in PREFIX_OPERATORS
 
-    def skip_name_back(self, i):
+    def skip_name_back(self, i: int) -> int:
         """From the last token of a (qualified) name, the index of its first token."""
         while i >= 2 and self.tokens[i - 1].text == "::" and self.tokens[i - 2].kind == IDENT:
             i -= 2
         return i
 
-    def _is_type_word(self, tok):
+    def _is_type_word(self, tok: Token) -> bool:
         return tok.kind == IDENT and (tok.text not in KEYWORDS or tok.text in TYPE_KEYWORDS)
 
-    def is_declarator(self, name_index):
+    def is_declarator(self, name_index: int) -> bool:
         """The name at this index is being declared: a type stands before it."""
         i = self.skip_name_back(name_index) - 1
         starred = False
@@ -187,7 +226,7 @@ class _File:
 
     # ---- Expression extents
 
-    def left_operand(self, op_index, precedence):
+    def left_operand(self, op_index: int, precedence: int) -> int:
         """Index of the first token of the left operand of a left-associative binary operator."""
         i = op_index - 1
         first = op_index
@@ -219,7 +258,7 @@ class _File:
             break
         return first
 
-    def right_operand(self, op_index, precedence):
+    def right_operand(self, op_index: int, precedence: int) -> int:
         """Index of the last token of the right operand: operators binding tighter only."""
         toks, n = self.tokens, len(self.tokens)
         i = op_index + 1
@@ -259,7 +298,7 @@ class _File:
             break
         return last
 
-    def has_top_level_operator(self, first, last, at_most):
+    def has_top_level_operator(self, first: int, last: int, at_most: int) -> bool:
         """A binary operator of precedence at_most or lower stands at depth 0 in the range."""
         i = first
         while i <= last:
@@ -275,7 +314,7 @@ class _File:
             i += 1
         return False
 
-    def mutant(self, kind, index, change, edits):
+    def mutant(self, kind: str, index: int, change: str, edits: List[Tuple[int, int, str]]) -> Mutant:
         start = self.tokens[index].start
         column = start - self.text.rfind("\n", 0, start)
         return Mutant(self.path, self.tokens[index].line, kind, change, edits, column)
@@ -284,7 +323,7 @@ class _File:
 # ---- The operators
 
 
-def _comparisons(f):
+def _comparisons(f: _File) -> Iterator[Mutant]:
     for i, tok in enumerate(f.tokens):
         if tok.kind != PUNCT or tok.text not in COMPARISONS or i in f.excluded:
             continue
@@ -298,7 +337,7 @@ def _comparisons(f):
 _INT_RE = re.compile(r"^(0[xX][0-9a-fA-F]+|0[bB][01]+|0[0-7]*|[1-9][0-9]*)([uUlLzZ]*)$")
 
 
-def _nudged_float(text):
+def _nudged_float(text: str) -> Optional[str]:
     """The float literal with the last digit of its significand moved by one (down from 9)."""
     body = text.rstrip("fFlL")
     suffix = text[len(body) :]
@@ -312,7 +351,7 @@ def _nudged_float(text):
     return significand[:j] + str(digit) + significand[j + 1 :] + (m.group(2) or "") + suffix
 
 
-def _format_integer(value, like, suffix):
+def _format_integer(value: int, like: str, suffix: str) -> str:
     if like[:2] in ("0x", "0X"):
         digits = like[2:]
         out = format(value, "X" if digits.upper() == digits and any(c.isalpha() for c in digits) else "x")
@@ -324,19 +363,24 @@ def _format_integer(value, like, suffix):
     return str(value) + suffix
 
 
-def _is_pure_specifier(f, i):
+def _is_pure_specifier(f: _File, i: int) -> bool:
     """The 0 of `virtual ... ) = 0;`."""
     toks = f.tokens
     j = i - 2
     while j >= 0 and toks[j].text in ("const", "override", "noexcept"):
         j -= 1
     return (
-        toks[i].text == "0" and i >= 2 and toks[i - 1].text == "=" and j >= 0 and toks[j].text == ")"
-        and i + 1 < len(toks) and toks[i + 1].text == ";"
+        toks[i].text == "0"
+        and i >= 2
+        and toks[i - 1].text == "="
+        and j >= 0
+        and toks[j].text == ")"
+        and i + 1 < len(toks)
+        and toks[i + 1].text == ";"
     )
 
 
-def _nudged_constant(literal_text):
+def _nudged_constant(literal_text: str) -> List[str]:
     """The texts a number literal is nudged to: an integer's plus and minus one, a float's last digit."""
     text = literal_text.replace("'", "")
     m = _INT_RE.match(text)
@@ -350,7 +394,7 @@ def _nudged_constant(literal_text):
     return [new] if new is not None else []
 
 
-def _constants(f):
+def _constants(f: _File) -> Iterator[Mutant]:
     for i, tok in enumerate(f.tokens):
         if tok.kind != NUMBER or i in f.excluded or _is_pure_specifier(f, i):
             continue
@@ -358,7 +402,7 @@ def _constants(f):
             yield f.mutant("constant", i, f"{tok.text} to {new}", [(tok.start, tok.end, new)])
 
 
-def _define_constants(f):
+def _define_constants(f: _File) -> Iterator[Mutant]:
     """The numbers of each #define's body: read as text of its own, its continuations as spaces."""
     for start, end, line in f.directives:
         directive = f.text[start:end]
@@ -368,17 +412,24 @@ def _define_constants(f):
         body_tokens = tokenize(body)
         for k, tok in enumerate(body_tokens):
             pasted = (k and body_tokens[k - 1].text == "##") or (
-                k + 1 < len(body_tokens) and body_tokens[k + 1].text == "##")
+                k + 1 < len(body_tokens) and body_tokens[k + 1].text == "##"
+            )
             if tok.kind != NUMBER or pasted:  # a number pasted onto a name is part of the name
                 continue
             at = start + tok.start
             column = at - f.text.rfind("\n", 0, at)
             for new in _nudged_constant(tok.text):
-                yield Mutant(f.path, line + tok.line - 1, "constant", f"{tok.text} to {new}",
-                             [(at, at + len(tok.text), new)], column)
+                yield Mutant(
+                    f.path,
+                    line + tok.line - 1,
+                    "constant",
+                    f"{tok.text} to {new}",
+                    [(at, at + len(tok.text), new)],
+                    column,
+                )
 
 
-def _switch_labels(f, open_index):
+def _switch_labels(f: _File, open_index: int) -> List[Tuple[int, int]]:
     """The labels directly in a switch body: [(first token, colon token)], in order."""
     labels = []
     i, close = open_index + 1, f.partner[open_index]
@@ -398,7 +449,7 @@ def _switch_labels(f, open_index):
     return labels
 
 
-def _cases(f):
+def _cases(f: _File) -> Iterator[Mutant]:
     toks = f.tokens
     for i, tok in enumerate(toks):
         if tok.kind != IDENT or tok.text != "switch" or i in f.excluded:
@@ -407,7 +458,7 @@ def _cases(f):
         if body >= len(toks) or toks[body].text != "{":
             continue
         labels = _switch_labels(f, body)
-        groups = []
+        groups: List[List[Tuple[int, int]]] = []
         for label in labels:
             if groups and groups[-1][-1][1] + 1 == label[0]:
                 groups[-1].append(label)
@@ -430,7 +481,7 @@ def _cases(f):
                 yield f.mutant("case", first, change, edits)
 
 
-def _statement_start(f, i):
+def _statement_start(f: _File, i: int) -> bool:
     """The token begins a statement of a block."""
     if i in f.excluded:
         return False
@@ -451,7 +502,7 @@ def _statement_start(f, i):
     return False
 
 
-def _assignment_statement(f, start):
+def _assignment_statement(f: _File, start: int) -> Optional[Tuple[int, int]]:
     """(assignment operator index, end ';' index) of an expression statement that stores, or None."""
     toks = f.tokens
     if toks[start].kind == IDENT and toks[start].text in KEYWORDS and toks[start].text not in VALUE_KEYWORDS:
@@ -480,7 +531,7 @@ def _assignment_statement(f, start):
     return op, i
 
 
-def _clamp_condition(f, body_start, lhs_text, rhs_text):
+def _clamp_condition(f: _File, body_start: int, lhs_text: str, rhs_text: str) -> bool:
     """The statement is the one statement of an if that compares the variable it stores with the
     value it stores: `if (x > limit) x = limit;`."""
     toks = f.tokens
@@ -510,7 +561,7 @@ def _clamp_condition(f, body_start, lhs_text, rhs_text):
     return False
 
 
-def _stores(f):
+def _stores(f: _File) -> Iterator[Mutant]:
     toks = f.tokens
     for i in range(1, len(toks)):
         if not _statement_start(f, i):
@@ -534,7 +585,7 @@ def _stores(f):
         yield f.mutant(kind, i, change, [(toks[i].start, toks[end].end, "{}")])
 
 
-def _operands(f):
+def _operands(f: _File) -> Iterator[Mutant]:
     toks = f.tokens
     for i, tok in enumerate(toks):
         if tok.kind != PUNCT or tok.text not in SWAPPED_OPERATORS or i in f.excluded:
@@ -556,7 +607,7 @@ def _operands(f):
         yield f.mutant("operand", i, change, [(toks[first].start, toks[last].end, new)])
 
 
-def _indexes(f):
+def _indexes(f: _File) -> Iterator[Mutant]:
     toks = f.tokens
     for i, tok in enumerate(toks):
         if tok.text != "[" or tok.kind != PUNCT or i in f.excluded:
@@ -571,11 +622,12 @@ def _indexes(f):
         base = inner if simple else f"({inner})"
         for sign in ("+", "-"):
             new = f"{base} {sign} 1"
-            yield f.mutant("index", i, f"[{_squeeze(inner)}] to [{_squeeze(new)}]",
-                           [(toks[i + 1].start, toks[close - 1].end, new)])
+            yield f.mutant(
+                "index", i, f"[{_squeeze(inner)}] to [{_squeeze(new)}]", [(toks[i + 1].start, toks[close - 1].end, new)]
+            )
 
 
-def _call_arguments(f, open_index):
+def _call_arguments(f: _File, open_index: int) -> List[Tuple[int, int]]:
     """[(first, last)] token ranges of the arguments between the parentheses."""
     close = f.partner[open_index]
     args, first, i = [], open_index + 1, open_index + 1
@@ -593,17 +645,18 @@ def _call_arguments(f, open_index):
     return args
 
 
-def _declares(f, first, last):
+def _declares(f: _File, first: int, last: int) -> bool:
     """The argument reads as a parameter declaration: it begins with a type word or has two names
     in a row."""
     toks = f.tokens
     if toks[first].kind == IDENT and toks[first].text in TYPE_KEYWORDS:
         return True
-    return any(toks[k].kind == IDENT and toks[k + 1].kind == IDENT and toks[k].text not in KEYWORDS
-               for k in range(first, last))
+    return any(
+        toks[k].kind == IDENT and toks[k + 1].kind == IDENT and toks[k].text not in KEYWORDS for k in range(first, last)
+    )
 
 
-def _arguments(f):
+def _arguments(f: _File) -> Iterator[Mutant]:
     toks = f.tokens
     for i, tok in enumerate(toks):
         if tok.text != "(" or tok.kind != PUNCT or i == 0 or i in f.excluded:
@@ -630,25 +683,7 @@ def _arguments(f):
                 continue
             between = f.text[toks[l1].end : toks[f2].start]
             new = second + between + first
-            change = f"arguments {_squeeze(first, 30)} and {_squeeze(second, 30)} of {_squeeze(prev.text, 30)}(...) swapped"
+            change = (
+                f"arguments {_squeeze(first, 30)} and {_squeeze(second, 30)} of {_squeeze(prev.text, 30)}(...) swapped"
+            )
             yield f.mutant("argument", f1, change, [(toks[f1].start, toks[l2].end, new)])
-
-
-OPERATORS = (_comparisons, _constants, _define_constants, _cases, _stores, _operands, _indexes, _arguments)
-
-
-def mutants_of(path, text):
-    """Every mutant of one file, in file order; no two give the same text."""
-    f = _File(path, text)
-    found = []
-    for operator in OPERATORS:
-        found.extend(operator(f))
-    found.sort(key=lambda m: (m.edits[0][0], m.kind))
-    seen, unique = {text}, []
-    for mutant in found:
-        mutated = mutant.apply(text)
-        if mutated in seen:
-            continue
-        seen.add(mutated)
-        unique.append(mutant)
-    return unique

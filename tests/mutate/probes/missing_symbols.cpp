@@ -1,0 +1,100 @@
+// The line that names the game's symbols that did not resolve: the binding over a loader whose
+// game lacks a chosen set of the 38 symbols (none, each alone, the first and the last n, and
+// pseudo-random sets), with what the log receives and whether the game counts as bound.
+//
+// probe: src/game/bindings.cpp:120:18 constant: 768 to 769
+// probe: src/game/bindings.cpp:120:18 constant: 768 to 767
+// probe: src/game/bindings.cpp:127:43 comparison: < to <=
+// probe: src/game/bindings.cpp:127:63 constant: 1 to 2
+// probe: src/game/bindings.cpp:127:63 constant: 1 to 0
+// probe: src/game/bindings.cpp:130:25 comparison: > to >=
+// probe: src/game/bindings.cpp:130:27 constant: 0 to 1
+// probe: src/game/bindings.cpp:130:27 constant: 0 to (-1)
+#include <stdio.h>
+#include <string.h>
+
+#include "module_sources.h"
+
+namespace {
+
+const int kSymbols = (int)(sizeof(gameBindings) / sizeof(gameBindings[0]));
+bool lacking[kSymbols];
+
+class Game : public LoaderInterface {
+public:
+    void Slot0() override {}
+    void Slot1() override {}
+    void Slot2() override {}
+    void Slot3() override {}
+    uintptr_t FindLibraryBase(const char*) override { return 0x10000; }
+    uintptr_t ResolveSymbol(void*, const char* symbol) override {
+        for (int k = 0; k < kSymbols; k++)
+            if (strcmp(gameBindings[k].symbol, symbol) == 0) return lacking[k] ? 0 : 0x20000 + 4 * (uintptr_t)k;
+        return 0;
+    }
+    void Slot6() override {}
+    bool InstallHook(uintptr_t, uintptr_t, void**) override { return false; }
+    void Slot8() override {}
+    void Slot9() override {}
+    void Slot10() override {}
+    void Slot11() override {}
+    bool WriteBranch(uintptr_t, uintptr_t) override { return false; }
+    bool WriteReturn(uintptr_t) override { return false; }
+    void Slot14() override {}
+    const char* GetFilesFolder() override { return "."; }
+    void Slot16() override {}
+    void Slot17() override {}
+    void Slot18() override {}
+    void Slot19() override {}
+    void Slot20() override {}
+    void Slot21() override {}
+    void Slot22() override {}
+    void Slot23() override {}
+    void Slot24() override {}
+    void Slot25() override {}
+    void Slot26() override {}
+    void Slot27() override {}
+    void* OpenLibraryHandle(const char*) override { return this; }
+};
+
+void Logged(int prio, const char* tag, const char* text) { printf("  log %d %s: %s\n", prio, tag, text); }
+
+void Bind(const char* what) {
+    printf("%s\n", what);
+    BindGame();
+    printf("  bound %d\n", gameBound ? 1 : 0);
+}
+
+}  // namespace
+
+int main() {
+    Game game;
+    qrv = &game;
+    probeLog = Logged;
+    char what[64];
+    Bind("none lacking");
+    for (int k = 0; k < kSymbols; k++) {
+        memset(lacking, 0, sizeof lacking);
+        lacking[k] = true;
+        snprintf(what, sizeof what, "lacking %d alone", k);
+        Bind(what);
+    }
+    for (int n = 1; n <= kSymbols; n++) {
+        for (int k = 0; k < kSymbols; k++) lacking[k] = k < n;
+        snprintf(what, sizeof what, "lacking the first %d", n);
+        Bind(what);
+        for (int k = 0; k < kSymbols; k++) lacking[k] = k >= kSymbols - n;
+        snprintf(what, sizeof what, "lacking the last %d", n);
+        Bind(what);
+    }
+    unsigned state = 25;
+    for (int round = 0; round < 400; round++) {
+        for (int k = 0; k < kSymbols; k++) {
+            state = state * 1664525u + 1013904223u;
+            lacking[k] = (state >> 28) < (unsigned)(round % 16);
+        }
+        snprintf(what, sizeof what, "lacking set %d", round);
+        Bind(what);
+    }
+    return 0;
+}

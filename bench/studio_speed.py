@@ -31,7 +31,7 @@ import random
 import subprocess
 import sys
 import time
-from typing import Any, Callable, Dict, List, Tuple
+from typing import Any, Callable, Dict, List, Sequence, Tuple
 
 BUDGETS = {
     "view": 33.0,
@@ -50,10 +50,10 @@ def percentile(values: List[float], p: float) -> float:
 
 
 class Studio:
-    def __init__(self, server: str, cores: str) -> None:
+    def __init__(self, server: str, cores: str, args: Sequence[str] = ()) -> None:
         pin = ["taskset", "-c", cores] if cores else []
         self.proc = subprocess.Popen(
-            pin + [server, "--calendar-time", "1700000000"],
+            pin + [server, "--calendar-time", "1700000000", *args],
             stdout=subprocess.PIPE,
             stderr=subprocess.DEVNULL,
             text=True,

@@ -504,6 +504,12 @@ def studio_request_seeds() -> Seeds:
         "setting": studio_request("/api/settings", body='{"section": "Skybox", "key": "SkyboxFogType", "value": "1"}'),
         "setting-bad": studio_request("/api/settings", body='{"section": "S", "key": "K", "value": "1\n[X]"}'),
         "nested": studio_request("/api/change", body="[" * 200 + "]" * 200),
+        # A connection's bytes, as the whole input is also read.
+        "http-pipelined": "GET /a HTTP/1.1\r\nHost: x\r\n\r\n"
+        "POST /b HTTP/1.1\r\nContent-Length: 3\r\n\r\nabcGET /c HTTP/1.1\r\n\r\n",
+        "http-chunked": "POST /api/change HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
+        '4\r\n{"a"\r\n3;x=1\r\n: 1\r\n1\r\n}\r\n0\r\nT: 1\r\n\r\n',
+        "http-expect": "POST /c HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 2\r\n\r\nok",
     }
     return seeds
 

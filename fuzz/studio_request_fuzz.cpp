@@ -2,13 +2,19 @@
 // by a NUL, the body by the input's end) through every check the server makes. On top of the
 // sanitizers, what a check lets through must hold: decoded parameters have no NUL, pictures are
 // within their ranges, a texture name cannot leave the sky folder, and every change the server
-// accepts is a scenario line the worker reads back as that change at that frame.
+// accepts is a scenario line the worker reads back as that change at that frame. The whole input
+// is also a connection's bytes: read as requests at once and in pieces alike, each within its
+// limits, its body within the cap, handed on with one Content-Length and no other framing.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
+
+#include "framing.h"
 
 #include "request.h"
 #include "scenario.h"
@@ -20,6 +26,32 @@ const long kFrames = 43200;
 [[noreturn]] void Broken(const char* what, const std::string& detail) {
     fprintf(stderr, "==== fuzz invariant broken: %s: %s\n", what, detail.c_str());
     abort();
+}
+
+// The requests of a connection that brings `in` in pieces of `piece` bytes: each request handed
+// on, then the status of the refusal or -1 (more to come).
+std::vector<std::string> Requests(const std::string& in, size_t piece) {
+    std::vector<std::string> out;
+    studio::RequestReader r;
+    for (size_t at = 0; at < in.size() && r.state() != studio::RequestReader::kRefused; at += piece) {
+        r.Add(in.data() + at, std::min(piece, in.size() - at));
+        while (r.state() == studio::RequestReader::kWhole) {
+            const std::string& q = r.request();
+            size_t end = q.find("\r\n\r\n");
+            size_t length = q.rfind("\r\nContent-Length: ", end);
+            if (end == std::string::npos || length == std::string::npos ||
+                q.compare(length + 18, end - length - 18, std::to_string(q.size() - end - 4)) != 0)
+                Broken("a request without its one Content-Length", q.substr(0, 200));
+            if (q.size() - end - 4 > studio::kMaxBody) Broken("a body over the cap", q.substr(0, 200));
+            if (end + 4 > studio::kMaxHead + 64) Broken("a head over the limit", q.substr(0, 200));
+            out.push_back(q);
+            r.Next();
+        }
+        if (r.held() > studio::kMaxHead + studio::kMaxBody + 2 * piece + 64)
+            Broken("held past the limits", in.substr(0, 200));
+    }
+    out.push_back(r.state() == studio::RequestReader::kRefused ? std::to_string(r.status()) : "-1");
+    return out;
 }
 
 }  // namespace
@@ -91,5 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
     }
+
+    const std::vector<std::string> whole = Requests(in, in.size() + 1);
+    const size_t piece = 1 + (size ? data[0] % 13 : 0);
+    if (Requests(in, piece) != whole) Broken("requests that depend on how the bytes came", in.substr(0, 200));
     return 0;
 }

@@ -26,4 +26,7 @@ std::string ExecutableFolder();
 // *failed and errno saying why, when that fails.
 bool MakeFolders(const std::string& path, std::string* failed);
 
+// Removes a folder with everything in it (links removed, not followed); nothing when it is gone.
+void RemoveTree(const std::string& path);
+
 }  // namespace common

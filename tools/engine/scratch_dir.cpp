@@ -1,24 +1,15 @@
 #include "scratch_dir.h"
 
-#include <ftw.h>
-#include <stdio.h>
 #include <stdlib.h>
 
 #include <vector>
 
+#include "paths.h"
+
 namespace sim {
 
-namespace {
-
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
-    remove(path);
-    return 0;
-}
-
-}  // namespace
-
 ScratchDir::~ScratchDir() {
-    if (!path_.empty()) nftw(path_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    if (!path_.empty()) common::RemoveTree(path_);
 }
 
 bool ScratchDir::Create(std::string* error) {

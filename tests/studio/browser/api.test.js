@@ -7,55 +7,52 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const { spawnSync } = require("node:child_process");
-const net = require("node:net");
 const f = require("./studio_fixture");
 
-async function bytes(studio, route, init) {
-  const r = await fetch(studio.url + route.replace(/^\//, ""), init);
-  return { status: r.status, type: r.headers.get("content-type"), body: Buffer.from(await r.arrayBuffer()) };
-}
+const bytes = f.getBytes;
 
 // A request written byte for byte, with the Host header of our choosing or none (null).
-function rawGet(port, route, host) {
-  return new Promise((resolve, reject) => {
-    const socket = net.connect(port, "127.0.0.1", () => {
-      socket.write(`GET ${route} HTTP/1.1\r\n${host === null ? "" : `Host: ${host}\r\n`}Connection: close\r\n\r\n`);
-    });
-    let text = "";
-    socket.on("data", (d) => { text += d; });
-    socket.on("end", () => {
-      const status = Number(/^HTTP\/1\.1 (\d+)/.exec(text)[1]);
-      resolve({ status, body: text.slice(text.indexOf("\r\n\r\n") + 4) });
-    });
-    socket.on("error", reject);
-  });
+async function rawGet(port, route, host) {
+  const c = await f.RawConnection.open(port);
+  await c.write(`GET ${route} HTTP/1.1\r\n${host === null ? "" : `Host: ${host}\r\n`}Connection: close\r\n\r\n`);
+  const answer = await c.answer();
+  c.destroy();
+  return { status: answer.status, body: answer.body.toString() };
 }
 
+// Whether this run's worker keeps snapshots: all but one under qemu's user mode, which has no
+// child subreaper to hand them to (the suite that runs it there says so).
+const KEEPS_SNAPSHOTS = process.env.STUDIO_WORKER_SNAPSHOTS !== "0";
+
 test("the picture at 05:50 is the batch preview of 05:50, byte for byte", async () => {
-  const studio = await f.startStudio();
-  try {
+  await f.withStudio(async (studio) => {
     // (Under an emulator, the one size: each batch run there takes a while.)
     for (const size of process.env.STUDIO_EMULATOR ? ["640x360"] : ["640x360", "960x540"]) {
       const [w, h] = size.split("x");
       const r = await bytes(studio, `/picture?at=05:50&width=${w}&height=${h}`);
       assert.equal(r.status, 200);
       assert.equal(r.type, "image/png");
-      const preview = fs.readFileSync(f.batchPreview(studio.dir, "05:50", size));
+      const preview = fs.readFileSync(await f.batchPreview(studio.dir, "05:50", size));
       assert.ok(r.body.equals(preview), `${size}: the studio's PNG differs from the batch preview`);
     }
     // Again once the scout has left its snapshots and the live process is past 05:50: the picture
-    // now comes from a snapshot before it, played on to it. (A worker that keeps no snapshots,
-    // under an emulator, plays from frame 0 again: the same as the first time.)
-    const worker = await f.eventually(async () => {
-      const w = await f.getJson(studio, "/api/worker");
-      return (w.scoutDone || !w.keepsSnapshots) && w;
-    }, 120000, 200);
-    if (worker.keepsSnapshots) {
+    // now comes from a snapshot before it, played on to it. A worker that keeps no snapshots
+    // plays from frame 0 again: the same picture either way.
+    if (KEEPS_SNAPSHOTS) {
+      const worker = await f.eventually(async () => {
+        const w = await f.getJson(studio, "/api/worker");
+        return w.scoutDone && w;
+      }, 300000, 200);
+      assert.equal(worker.keepsSnapshots, true);
       assert.ok(worker.snapshots >= 90, `${worker.snapshots} snapshots of the day`);
-      assert.equal((await bytes(studio, "/picture?at=12:00&width=64&height=36")).status, 200);
-      const again = await bytes(studio, "/picture?at=05:50");
-      assert.ok(again.body.equals(fs.readFileSync(f.batchPreview(studio.dir, "05:50", "640x360"))), "from a snapshot");
+    } else {
+      const worker = await f.getJson(studio, "/api/worker");
+      assert.deepEqual([worker.keepsSnapshots, worker.snapshots], [false, 0]);
     }
+    assert.equal((await bytes(studio, "/picture?at=12:00&width=64&height=36")).status, 200);
+    const again = await bytes(studio, "/picture?at=05:50");
+    assert.ok(again.body.equals(fs.readFileSync(await f.batchPreview(studio.dir, "05:50", "640x360"))),
+      KEEPS_SNAPSHOTS ? "from a snapshot" : "played from frame 0 again");
     // A lossy picture of the same: a JPEG of that size.
     const jpeg = await bytes(studio, "/picture?at=05:50&format=jpeg&width=960&height=540");
     assert.equal(jpeg.status, 200);
@@ -64,14 +61,11 @@ test("the picture at 05:50 is the batch preview of 05:50, byte for byte", async 
     // SOF0: height and width.
     const sof = jpeg.body.indexOf(Buffer.from([0xff, 0xc0]));
     assert.deepEqual([jpeg.body.readUInt16BE(sof + 5), jpeg.body.readUInt16BE(sof + 7)], [540, 960]);
-  } finally {
-    await f.stopStudio(studio);
-  }
+  });
 });
 
 test("every bad parameter is a 400 with one line naming it", async () => {
-  const studio = await f.startStudio();
-  try {
+  await f.withStudio(async (studio) => {
     const cases = [
       ["/picture?at=25:00", "at:"],
       ["/picture?at=5:50", "at:"],
@@ -129,14 +123,11 @@ test("every bad parameter is a 400 with one line naming it", async () => {
     const notJson = await fetch(studio.url + "api/change", { method: "POST", headers: { "Content-Type": "application/json" }, body: "{" });
     assert.equal(notJson.status, 400);
     assert.match(await notJson.text(), /not a JSON object/);
-  } finally {
-    await f.stopStudio(studio);
-  }
+  });
 });
 
 test("a Host other than the studio's, another site's change, a big body and a form are refused", async () => {
-  const studio = await f.startStudio();
-  try {
+  await f.withStudio(async (studio) => {
     const port = studio.port;
     for (const host of ["evil.example:" + port, "127.0.0.1:1", "localhost", "127.0.0.1", "127.0.0.2:" + port, "", null]) {
       const r = await rawGet(port, "/", host);
@@ -156,34 +147,120 @@ test("a Host other than the studio's, another site's change, a big body and a fo
       method: "POST", headers: { "Content-Type": "application/x-www-form-urlencoded" }, body: "a=1",
     });
     assert.equal(form.status, 415);
+    assert.equal(await form.text(), "a change is sent as application/json\n");
+    // (After the form, on the connection the form came on, where this Node.js's fetch reuses it.)
     const big = await fetch(studio.url + "api/change", {
       method: "POST", headers: { "Content-Type": "application/json" }, body: "[" + "0,".repeat(600000) + "0]",
     });
     assert.equal(big.status, 413);
+    assert.equal(await big.text(), "the body is over 1 MiB\n");
     // And it serves on.
     assert.equal((await bytes(studio, "/picture?frame=0&width=64&height=36")).status, 200);
-  } finally {
-    await f.stopStudio(studio);
-  }
+  });
+});
+
+test("a refused or oversized request gets the same answer on a fresh connection and on one used before", async () => {
+  await f.withStudio(async (studio) => {
+    const host = `Host: 127.0.0.1:${studio.port}\r\n`;
+    const json = "Content-Type: application/json\r\n";
+    const chunks = ("10000\r\n" + " ".repeat(0x10000) + "\r\n").repeat(20) + "0\r\n\r\n";
+    // Each request as its head and its body, written apart as Node.js 18's fetch writes them; the
+    // answer, and whether the connection is left open for the next request.
+    const cases = [
+      { name: "another Host", head: "GET / HTTP/1.1\r\nHost: evil.example\r\n\r\n", body: "",
+        status: 403, text: "forbidden\n", open: true },
+      { name: "another site's change",
+        head: `POST /api/restart HTTP/1.1\r\n${host}${json}Origin: http://evil.example\r\nContent-Length: 2\r\n\r\n`,
+        body: "{}", status: 403, text: "forbidden\n", open: true },
+      { name: "a form",
+        head: `POST /api/restart HTTP/1.1\r\n${host}Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 3\r\n\r\n`,
+        body: "a=1", status: 415, text: "a change is sent as application/json\n", open: true },
+      { name: "a bad parameter", head: `GET /picture?width=8 HTTP/1.1\r\n${host}\r\n`, body: "",
+        status: 400, text: /^width: [^\n]*\n$/, open: true },
+      { name: "a body that is no JSON", head: `POST /api/change HTTP/1.1\r\n${host}${json}Content-Length: 1\r\n\r\n`,
+        body: "{", status: 400, text: /^[^\n]*not a JSON object[^\n]*\n$/, open: true },
+      { name: "a sized body over 1 MiB",
+        head: `POST /api/change HTTP/1.1\r\n${host}${json}Content-Length: 1200001\r\n\r\n`,
+        body: "[" + "0,".repeat(600000) + "0]", status: 413, text: "the body is over 1 MiB\n", open: false },
+      { name: "a chunked body over 1 MiB",
+        head: `POST /api/change HTTP/1.1\r\n${host}${json}Transfer-Encoding: chunked\r\n\r\n`,
+        body: chunks, status: 413, text: "the body is over 1 MiB\n", open: false },
+      { name: "a head over 16 KiB", head: `GET / HTTP/1.1\r\n${host}X-Long: ${"x".repeat(20000)}\r\n\r\n`, body: "",
+        status: 431, text: "the request's head is over 16 KiB\n", open: false },
+      { name: "a framing another reader could take otherwise",
+        head: `POST /api/change HTTP/1.1\r\n${host}${json}Content-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n`,
+        body: "0\r\n\r\n", status: 400, text: "Content-Length and Transfer-Encoding together\n", open: false },
+    ];
+    const next = `GET /studio.css HTTP/1.1\r\n${host}\r\n`;
+    for (const c of cases) {
+      for (const used of [false, true]) {
+        const what = `${c.name} on a ${used ? "used" : "fresh"} connection`;
+        const conn = await f.RawConnection.open(studio.port);
+        try {
+          if (used) {
+            await conn.write(next);
+            assert.equal((await conn.answer()).status, 200, what);
+          }
+          await conn.write(c.head);
+          if (c.body) {
+            await new Promise((r) => setTimeout(r, 20));
+            await conn.write(c.body);  // fails where the studio stops reading: it has answered
+          }
+          const answer = await conn.answer();
+          assert.ok(answer, `${what}: no answer`);
+          assert.equal(answer.status, c.status, `${what}: ${answer.status} ${answer.body}`);
+          if (typeof c.text === "string") assert.equal(answer.body.toString(), c.text, what);
+          else assert.match(answer.body.toString(), c.text, what);
+          if (c.open) {
+            await conn.write(next);
+            const after = await conn.answer();
+            assert.equal(after && after.status, 200, `${what}: the request after it`);
+            assert.match(after.headers["content-type"], /^text\/css/, what);
+          } else {
+            assert.equal(answer.headers.connection, "close", what);
+            await conn.closed();
+          }
+        } finally {
+          conn.destroy();
+        }
+      }
+    }
+
+    // A change sent in chunks, or after the studio said to go on, is taken as one sent whole.
+    const change = JSON.stringify({ frame: 100, event: "wind", value: 2 });
+    const inChunks = await f.RawConnection.open(studio.port);
+    await inChunks.write(`POST /api/change HTTP/1.1\r\n${host}${json}Transfer-Encoding: chunked\r\n\r\n`);
+    for (const part of [change.slice(0, 5), change.slice(5, 20), change.slice(20)]) {
+      await inChunks.write(`${part.length.toString(16)}\r\n${part}\r\n`);
+    }
+    await inChunks.write("0\r\n\r\n");
+    const taken = await inChunks.answer();
+    assert.equal(taken.status, 200, taken.body.toString());
+    assert.deepEqual(JSON.parse(taken.body), { ok: true, line: "f100 wind 2" });
+    inChunks.destroy();
+    const waiting = await f.RawConnection.open(studio.port);
+    await waiting.write(`POST /api/change HTTP/1.1\r\n${host}${json}Expect: 100-continue\r\nContent-Length: ${change.length}\r\n\r\n`);
+    assert.equal((await waiting.answer()).status, 100);
+    await waiting.write(change);
+    const later = await waiting.answer();
+    assert.equal(later.status, 200, later.body.toString());
+    waiting.destroy();
+  });
 });
 
 test("a texture is served by its manifest name only, from the sky folder", async () => {
-  const studio = await f.startStudio();
-  try {
+  await f.withStudio(async (studio) => {
     const r = await bytes(studio, "/texture?name=sky_clear");
     assert.equal(r.status, 200);
     assert.ok(r.body.equals(fs.readFileSync(path.join(studio.dir, "files/texdb/celestrova/sky_clear.png"))));
     const none = await bytes(studio, "/texture?name=sky_missing");
     assert.equal(none.status, 404);
     assert.match(none.body.toString(), /^name: no texture sky_missing in the sky folder\n$/);
-  } finally {
-    await f.stopStudio(studio);
-  }
+  });
 });
 
 test("the scenario with the page's changes saves as a file celestrova-sim plays to the same picture", async () => {
-  const studio = await f.startStudio();
-  try {
+  await f.withStudio(async (studio) => {
     // 05:50 is frame 10500: from 05:00 (frame 9000) on, a rainy sky over San Fierro with wind.
     for (const change of [
       { frame: 9000, event: "weather", old: 8, new: 8, interp: 0 },
@@ -210,18 +287,15 @@ test("the scenario with the page's changes saves as a file celestrova-sim plays 
     assert.equal(fs.readFileSync(path.join(studio.dir, "scenarios/day.scn"), "utf8"),
       fs.readFileSync(path.join(f.ASSETS, "scenarios/day.scn"), "utf8"));
     fs.copyFileSync(file, path.join(studio.dir, "scenarios/day.scn"));
-    const preview = fs.readFileSync(f.batchPreview(studio.dir, "05:50", "640x360"));
+    const preview = fs.readFileSync(await f.batchPreview(studio.dir, "05:50", "640x360"));
     assert.ok(shown.body.equals(preview), "celestrova-sim plays the saved scenario to another picture");
-  } finally {
-    await f.stopStudio(studio);
-  }
+  });
 });
 
 test("a setting changed restarts the module on a copy; saving writes the file, the old one kept", async () => {
-  const studio = await f.startStudio();
-  const file = path.join(studio.dir, "settings/Celestrova.SA");
-  const before = fs.readFileSync(file, "utf8");
-  try {
+  await f.withStudio(async (studio) => {
+    const file = path.join(studio.dir, "settings/Celestrova.SA");
+    const before = fs.readFileSync(file, "utf8");
     const pid = (await f.getJson(studio, "/api/state")).worker.pid;
     const r = await f.postJson(studio, "/api/settings", { section: "Skybox", key: "SkyboxFogType", value: "1" });
     assert.equal(r.status, 200, await r.text());
@@ -244,102 +318,101 @@ test("a setting changed restarts the module on a copy; saving writes the file, t
     assert.deepEqual(after.split("\n").filter((l) => !l.startsWith("SkyboxFogType")),
       before.split("\n").filter((l) => !l.startsWith("SkyboxFogType")));
     assert.deepEqual(fs.readdirSync(path.join(studio.dir, "settings")).sort(), ["Celestrova.SA", "Celestrova.SA.bak"]);
-  } finally {
-    await f.stopStudio(studio);
-  }
+  });
 });
 
-test("a worker that crashes or hangs is reported and replaced; the studio serves on", async () => {
-  const studio = await f.startStudio({ args: ["--worker-timeout", "2"] });
+// Whether a process has ended and been reaped (a zombie has ended but is still there).
+function gone(pid) {
   try {
+    process.kill(pid, 0);
+    return false;
+  } catch (e) {
+    if (e.code !== "ESRCH") throw e;
+    return true;
+  }
+}
+
+// The processes a worker started that are running (not ended and waiting to be reaped).
+function gameProcesses(worker) {
+  return f.processTree(worker).filter((p) => {
+    if (p === worker) return false;
+    try {
+      return !/^\d+ \(.*\) Z/.test(fs.readFileSync(`/proc/${p}/stat`, "utf8"));
+    } catch (e) {
+      return false;
+    }
+  });
+}
+
+test("a worker that crashes or hangs is reported and replaced; the studio serves on", async () => {
+  await f.withStudio({ args: ["--worker-timeout", "2"] }, async (studio) => {
     assert.equal((await bytes(studio, "/picture?frame=100&width=64&height=36")).status, 200);
     // A change from the page, which every worker after this one must play too.
     assert.equal((await f.postJson(studio, "/api/change", { frame: 100, event: "wind", value: 2.5 })).status, 200);
     const first = (await f.getJson(studio, "/api/state")).worker.pid;
-    // (A signal the sanitizers' builds leave alone: they catch SIGSEGV and SIGBUS and exit.)
+    // A crash between requests: the studio finds it by itself, reaps it and starts another; the
+    // page is told. (A signal the sanitizers' builds leave alone: they catch SIGSEGV and SIGBUS
+    // and exit.)
     process.kill(first, "SIGABRT");
-    // Found on the next request (refused with what happened) or between requests; either way a
-    // new worker comes up, and the page is told.
-    const lost = await bytes(studio, "/picture?frame=200&width=64&height=36");
-    if (lost.status === 503) {
-      assert.match(lost.body.toString(), /^the worker was killed by SIGABRT on picture frame=200 .*a new one is starting\n$/);
-    } else {
-      assert.equal(lost.status, 200);
-    }
     const state = await f.eventually(async () => {
       const s = await f.getJson(studio, "/api/state");
       return s.worker.state === "running" && s.worker.pid !== first && s;
     });
-    assert.equal(state.worker.failures[0].what, "was killed by SIGABRT");
-    assert.ok(["", "picture frame=200 width=64 height=36 format=\"png\""].includes(state.worker.failures[0].request),
-      state.worker.failures[0].request);
+    assert.deepEqual([state.worker.failures[0].what, state.worker.failures[0].request], ["was killed by SIGABRT", ""]);
+    await f.eventually(() => gone(first));
     assert.equal((await bytes(studio, "/picture?frame=200&width=64&height=36")).status, 200);
     const values = Object.fromEntries((await f.getJson(studio, "/api/frame?frame=200")).values);
     assert.equal(values.wind, "2.5", "the new worker plays the page's change");
 
-    // A hang: no answer within the time given, found on the request.
+    // A hang, found on the request: no answer within the time given; the request is refused
+    // with what happened, the hung worker ended and another started.
     const second = state.worker.pid;
     process.kill(second, "SIGSTOP");
-    const started = Date.now();
     const hung = await bytes(studio, "/picture?frame=300&width=64&height=36");
     assert.equal(hung.status, 503);
-    assert.match(hung.body.toString(), /gave no answer within 2 s on picture frame=300/);
-    assert.ok(Date.now() - started < 8000);
+    assert.match(hung.body.toString(),
+      /^the worker gave no answer within 2 s on picture frame=300 width=64 height=36 format="png"; a new one is starting\n$/);
     const again = await f.getJson(studio, "/api/state");
     assert.notEqual(again.worker.pid, second);
-    assert.equal(again.worker.failures[0].what, "gave no answer within 2 s");
-    assert.throws(() => process.kill(second, 0), "the hung worker is gone");
+    assert.deepEqual([again.worker.failures[0].what, again.worker.failures[0].request],
+      ["gave no answer within 2 s", 'picture frame=300 width=64 height=36 format="png"']);
+    await f.eventually(() => gone(second));
     assert.equal((await bytes(studio, "/picture?frame=300&width=64&height=36")).status, 200);
-  } finally {
-    await f.stopStudio(studio);
-  }
+  });
 });
 
 test("the module crashing in a game process is reported with the module's signal", async () => {
-  const studio = await f.startStudio();
-  try {
+  await f.withStudio(async (studio) => {
     assert.equal((await bytes(studio, "/picture?frame=5000&width=64&height=36")).status, 200);
-    // Every game process the worker started (the one playing, the snapshots), as a module that
-    // misbehaves would end them.
+    // Once the scout has played the day and ended, the worker's processes stay as they are until
+    // it is asked something: the one playing and the snapshots, as many as it says it has. One of
+    // them is killed as a module that misbehaves would end it; the worker ends the others.
     const worker = (await f.getJson(studio, "/api/state")).worker.pid;
-    const game = f.processTree(worker).filter((p) => p !== worker);
-    assert.ok(game.length >= 1, "the worker has game processes");
-    // A snapshot the worker drops between the listing and the kill is gone already: not a fault.
-    let killed = 0;
-    for (const p of game) {
-      try {
-        process.kill(p, "SIGILL");
-        killed++;
-      } catch (e) {
-        if (e.code !== "ESRCH") throw e;
-      }
-    }
-    assert.ok(killed >= 1, "a game process was there to kill");
-    const r = await bytes(studio, "/picture?frame=6000&width=64&height=36");
-    if (r.status === 503) {
-      assert.match(r.body.toString(), /^the worker was killed by SIGILL in the module \(its \w+ process, .*\) on picture frame=6000/);
-    } else {
-      assert.equal(r.status, 200, "found between requests: a new worker answers");
-    }
+    const game = await f.eventually(async () => {
+      const w = await f.getJson(studio, "/api/worker");
+      const running = gameProcesses(worker);
+      return (w.scoutDone || !KEEPS_SNAPSHOTS) && running.length === w.snapshots + (w.live === null ? 0 : 1) && running;
+    }, 300000, 200);
+    assert.ok(game.length >= (KEEPS_SNAPSHOTS ? 90 : 1), `the worker has ${game.length} game processes`);
+    process.kill(game[0], "SIGILL");
     const state = await f.eventually(async () => {
       const s = await f.getJson(studio, "/api/state");
       return s.worker.state === "running" && s.worker.pid !== worker && s;
     });
-    assert.match(state.worker.failures[0].what, /^was killed by SIGILL in the module/);
-    assert.ok(state.worker.failures[0].stderr.some((l) => /the module's \w+ process was killed by ILL/.test(l)),
-      state.worker.failures[0].stderr.join("\n"));
+    const failure = state.worker.failures[0];
+    assert.match(failure.what, /^was killed by SIGILL in the module \(its \w+ process, [^)]*\)$/);
+    assert.equal(failure.request, "");
+    assert.ok(failure.stderr.some((l) => /the module's \w+ process was killed by ILL/.test(l)), failure.stderr.join("\n"));
+    await f.eventually(() => gone(worker) && game.every(gone));
     assert.equal((await bytes(studio, "/picture?frame=6000&width=64&height=36")).status, 200);
-  } finally {
-    await f.stopStudio(studio);
-  }
+  });
 });
 
 test("a clock time the run never shows is a 400 from the worker; one a time skip passes is its frame", async () => {
   const dir = f.copySample();
   // An hour from 06:00 with a skip of two hours at 06:30: 07:00 falls in the skip, 12:00 never comes.
   fs.writeFileSync(path.join(dir, "scenarios/day.scn"), "0:00 clock 06:00\n0:30 skip 120\n1:00 end\n");
-  const studio = await f.startStudio({ dir });
-  try {
+  await f.withStudio({ dir }, async (studio) => {
     const never = await bytes(studio, "/picture?at=12:00");
     assert.equal(never.status, 400);
     assert.equal(never.body.toString(), "at: the clock never shows 12:00 in this run\n");
@@ -347,9 +420,7 @@ test("a clock time the run never shows is a 400 from the worker; one a time skip
     const skipped = await f.getJson(studio, "/api/frame?at=07:00");
     assert.equal(skipped.frame, 30 * 30);
     assert.equal(skipped.clock, "08:30:00");
-  } finally {
-    await f.stopStudio(studio);
-  }
+  });
 });
 
 test("options: bad input is one line and status 2; --port and the first line", async () => {

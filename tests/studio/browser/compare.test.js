@@ -17,8 +17,7 @@ test.before(async () => { browser = await f.launchBrowser(); });
 test.after(async () => { if (browser) await browser.close(); });
 
 test("held, the picture is the one before the page's changes; split, before on the left and now on the right", async () => {
-  const studio = await f.startStudio();
-  try {
+  await f.withStudio(async (studio) => {
     const page = await look.openStudio(browser, studio);
     await look.clockTo(page, 9 * 60);
     // Turned a little, so that the view is not the preview's: the compare keeps it.
@@ -35,18 +34,16 @@ test("held, the picture is the one before the page's changes; split, before on t
     await page.select("#new-weather", "8");
     await look.until(async () => (await look.seen(page, "#changes")) === "f16200 weather 4 8 0", "the scenario line");
     const badge = await look.seen(page, "#worker-state");
-    await page.$eval('#settings input[data-key="SkyboxFogType"]', (b) => { b.value = ""; });
-    await page.type('#settings input[data-key="SkyboxFogType"]', "1");
-    await page.keyboard.press("Tab");
+    await look.typeSetting(page, "[Skybox] SkyboxFogType", "1");
     await look.until(async () => {
       const t = await look.seen(page, "#worker-state");
       return t !== badge && /^module running/.test(t);
     }, "the module restarted");
     const now = await look.restingSky(page, "09:00:00", original);
 
-    // Held: the picture before, at the same frame and view.
-    const button = await (await page.$("#compare")).boundingBox();
-    await page.mouse.move(button.x + button.width / 2, button.y + button.height / 2);
+    // Held: the picture before, at the same frame and view (the button scrolled to, the settings
+    // being further down).
+    await (await page.$("#compare")).hover();
     await page.mouse.down();
     await look.until(async () => (await look.seen(page, "#compare-text")) === "before the changes", "the compare held");
     const held = await look.until(async () => {
@@ -80,7 +77,5 @@ test("held, the picture is the one before the page's changes; split, before on t
     await page.screenshot({ path: path.join(SHOTS, "studio-compare-split.png") });
     assert.deepEqual(page.said, []);
     await page.close();
-  } finally {
-    await f.stopStudio(studio);
-  }
+  });
 });

@@ -1,55 +1,50 @@
-// Looking at the page as a person does: the text that is on screen, the pixels of a part of it as
-// a screenshot has them, and waiting until the screen shows something.
+// What the page's own suites (the timeline and curves, the settings, compare, the narrow window)
+// add to on_screen.js: a page that also notes any dialog it opens, the text on screen as "" while
+// it is not shown, the sky as it rests on the screen, the clock moved by the keyboard, and a
+// setting's row found and typed into by the name it shows.
 "use strict";
 
-const zlib = require("node:zlib");
-const { eventually } = require("./studio_fixture");
+const f = require("./studio_fixture");
+const screen = require("./on_screen");
 
-// Chromium's screenshots: 8-bit RGB or RGBA, not interlaced. {width, height, data} as RGBA.
-function decodePng(buffer) {
-  let at = 8, width = 0, height = 0, channels = 0;
-  const idat = [];
-  while (at < buffer.length) {
-    const length = buffer.readUInt32BE(at), type = buffer.toString("latin1", at + 4, at + 8);
-    const body = buffer.subarray(at + 8, at + 8 + length);
-    if (type === "IHDR") {
-      width = body.readUInt32BE(0);
-      height = body.readUInt32BE(4);
-      if (body[8] !== 8 || body[12] !== 0 || ![2, 6].includes(body[9])) throw new Error("a PNG of another kind");
-      channels = body[9] === 6 ? 4 : 3;
-    } else if (type === "IDAT") {
-      idat.push(body);
-    }
-    at += 12 + length;
-  }
-  const raw = zlib.inflateSync(Buffer.concat(idat));
-  const stride = width * channels, data = Buffer.alloc(width * height * 4);
-  let previous = Buffer.alloc(stride);
-  for (let y = 0; y < height; y++) {
-    const filter = raw[y * (stride + 1)];
-    const line = Buffer.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
-    for (let i = 0; i < stride; i++) {
-      const a = i >= channels ? line[i - channels] : 0, b = previous[i], c = i >= channels ? previous[i - channels] : 0;
-      const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
-      const predictor = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
-      line[i] = (line[i] + predictor) & 255;
-    }
-    for (let x = 0; x < width; x++) {
-      for (let k = 0; k < 4; k++) data[(y * width + x) * 4 + k] = k < channels ? line[x * channels + k] : 255;
-    }
-    previous = line;
-  }
-  return { width, height, data };
+// A page of the studio (screen.openPage), every dialog it opens noted with its console's words.
+async function openStudio(browser, studio, width = 1280, height = 800) {
+  const page = await screen.openPage(browser, studio, width, height);
+  page.on("dialog", (d) => {
+    page.said.push(`dialog: ${d.message()}`);
+    d.dismiss();
+  });
+  return page;
 }
 
-// What a part of the page shows: a screenshot of the element, as pixels.
-async function shot(page, selector) {
-  const element = await page.$(selector);
-  if (!element) throw new Error(`nothing on the page is ${selector}`);
-  return decodePng(Buffer.from(await element.screenshot({ type: "png" })));
+// The text of an element as it is on screen; "" while it is not shown.
+async function seen(page, selector) {
+  return ((await screen.visibleText(page, selector)) || "").trim();
 }
 
-// The pixels of two pictures that differ, within the columns [from, to) (all of them without).
+// Resolves with what `check` returns once it is truthy; else says what the page did not show.
+function until(check, what, withinMs = screen.PATIENCE_MS) {
+  return f.eventually(check, withinMs, 150).catch((e) => {
+    throw new Error(`the page did not show ${what} (${e.message})`);
+  });
+}
+
+// The sky as it rests on the screen: the picture kind says lossless, the clock `clock`, and the
+// sky in its box is the same a moment later (and, given `notLike`, another than that).
+async function restingSky(page, clock, notLike = null) {
+  return until(async () => {
+    if ((await seen(page, "#picture-kind")) !== "lossless") return null;
+    if (clock && (await seen(page, "#clock-text")) !== clock) return null;
+    const a = (await screen.skyOnScreen(page)).picture;
+    await new Promise((r) => setTimeout(r, 300));
+    const b = (await screen.skyOnScreen(page)).picture;
+    if (!a || !b || differing(a, b) !== 0 || (notLike && differing(b, notLike) === 0)) return null;
+    return b;
+  }, `the sky at rest${clock ? ` at ${clock}` : ""}`);
+}
+
+// The pixels of two pictures that differ, within the columns [from, to) (all of them without);
+// Infinity when their sizes differ.
 function differing(a, b, from = 0, to = Infinity) {
   if (a.width !== b.width || a.height !== b.height) return Infinity;
   let n = 0;
@@ -62,52 +57,7 @@ function differing(a, b, from = 0, to = Infinity) {
   return n;
 }
 
-// The text of an element as it is on screen ("" when it is not shown).
-function seen(page, selector) {
-  return page.evaluate((s) => {
-    const e = document.querySelector(s);
-    if (!e || !e.checkVisibility || !e.checkVisibility({ checkOpacity: true, checkVisibilityCSS: true })) return "";
-    return e.innerText.trim();
-  }, selector);
-}
-
-// Resolves with what `check` returns once it is truthy, within `withinMs`; else says what the
-// page did not show.
-function until(check, what, withinMs = 30000) {
-  return eventually(check, withinMs, 150).catch((e) => {
-    throw new Error(`the page did not show ${what} (${e.message})`);
-  });
-}
-
-// The sky as it rests on screen: the picture kind says lossless, the clock says `clock`, and two
-// screenshots a moment apart are the same.
-async function restingSky(page, clock, notLike = null) {
-  return until(async () => {
-    if ((await seen(page, "#picture-kind")) !== "lossless") return null;
-    if (clock && (await seen(page, "#clock-text")) !== clock) return null;
-    const a = await shot(page, "#sky-box");
-    await new Promise((r) => setTimeout(r, 300));
-    const b = await shot(page, "#sky-box");
-    if (differing(a, b) !== 0 || (notLike && differing(a, notLike) === 0)) return null;
-    return b;
-  }, `the sky at rest${clock ? ` at ${clock}` : ""}`);
-}
-
-// A page of the studio, every console error and page error it gives kept, once its clock shows.
-async function openStudio(browser, studio, width = 1280, height = 800) {
-  const page = await browser.newPage();
-  const said = [];
-  page.on("console", (m) => { if (m.type() === "error" || m.type() === "warning") said.push(`${m.type()}: ${m.text()}`); });
-  page.on("pageerror", (e) => said.push(`page error: ${e.message}`));
-  page.on("dialog", (d) => { said.push(`dialog: ${d.message()}`); d.dismiss(); });
-  await page.setViewport({ width, height });
-  await page.goto(studio.url);
-  await until(async () => /^\d\d:\d\d:\d\d/.test(await seen(page, "#clock-text")), "its clock");
-  page.said = said;
-  return page;
-}
-
-// Moves the clock with the keyboard: a game minute (30 frames) per arrow right from 00:00.
+// Moves the clock with the keyboard from 00:00: ten game minutes an arrow up, one an arrow right.
 async function clockTo(page, minutes) {
   await page.focus("#slider");
   await page.keyboard.press("Home");
@@ -115,4 +65,21 @@ async function clockTo(page, minutes) {
   for (let i = 0; i < minutes % 10; i++) await page.keyboard.press("ArrowRight");
 }
 
-module.exports = { decodePng, shot, differing, seen, until, restingSky, openStudio, clockTo };
+// A setting's row, found by the name it shows ("[Skybox] SkyboxFogType"): {text, row}, its
+// visible text beside the name and its element; null while it is not shown.
+async function settingRow(page, label) {
+  const rows = await screen.visibleRows(page, "#settings");
+  const i = rows.findIndex(([name]) => name === label);
+  return i < 0 ? null : { text: rows[i].slice(1).join("\n"), row: (await page.$$("#settings tr"))[i] };
+}
+
+// A setting's box typed over and left with Tab.
+async function typeSetting(page, label, value) {
+  const { row } = await until(() => settingRow(page, label), `the setting ${label}`);
+  const box = await row.$('input[type="text"]');
+  await box.click({ clickCount: 3 });
+  await page.keyboard.type(value);
+  await page.keyboard.press("Tab");
+}
+
+module.exports = { openStudio, seen, until, restingSky, differing, clockTo, settingRow, typeSetting };

@@ -15,14 +15,13 @@ test.before(async () => { browser = await f.launchBrowser(); });
 test.after(async () => { if (browser) await browser.close(); });
 
 test("from 360 px wide up the page does not scroll sideways", async () => {
-  const studio = await f.startStudio();
-  try {
+  await f.withStudio(async (studio) => {
     for (const width of [360, 400, 480, 768, 1024]) {
       const page = await look.openStudio(browser, studio, width, 800);
       await look.until(async () => (await page.$$("#timeline .mark")).length >= 30, "the timeline's marks");
       await look.until(async () => /^\d\d:\d\d:\d\d on screen$/.test(await look.seen(page, "#readout caption")), "the curves' values");
       await look.until(async () => (await look.seen(page, "#check-summary")) === "(no problems)", "the check", 60000);
-      await look.until(async () => (await look.seen(page, '#settings tr:has([data-key="WindRotationScale"])')) !== "", "the settings");
+      await look.until(() => look.settingRow(page, "[Skybox] WindRotationScale"), "the settings");
       // Asked to scroll right, the page stays where it is.
       const scrolled = await page.evaluate(() => {
         window.scrollTo(10000, 0);
@@ -33,7 +32,5 @@ test("from 360 px wide up the page does not scroll sideways", async () => {
       assert.deepEqual(page.said, []);
       await page.close();
     }
-  } finally {
-    await f.stopStudio(studio);
-  }
+  });
 });

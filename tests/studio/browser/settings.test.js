@@ -11,6 +11,7 @@ const fs = require("node:fs");
 const path = require("node:path");
 const f = require("./studio_fixture");
 const look = require("./look");
+const screen = require("./on_screen");
 
 const SHOTS = process.env.STUDIO_SCREENSHOTS || f.tempDir("studio-shots-");
 let browser;
@@ -18,9 +19,20 @@ let browser;
 test.before(async () => { browser = await f.launchBrowser(); });
 test.after(async () => { if (browser) await browser.close(); });
 
-// A key's row as it shows on screen.
-function row(page, key) {
-  return look.seen(page, `#settings tr:has([data-key="${key}"])`);
+const TWEAKS = ["NoLowClouds", "NoHorizonClouds", "NoVolumetricClouds", "NoVanillaStars"];
+// The name a key's row shows.
+const label = (key) => `[${TWEAKS.includes(key) ? "Game tweaks" : "Skybox"}] ${key}`;
+
+// A key's row as it shows on screen, beside its name ("" while it is not shown).
+async function row(page, key) {
+  const r = await look.settingRow(page, label(key));
+  return r ? r.text : "";
+}
+
+// A part of a key's row: its switch's track, its box, its default button, ...
+async function part(page, key, selector) {
+  const { row: element } = await look.until(() => look.settingRow(page, label(key)), `the row of ${key}`);
+  return element.$(selector);
 }
 
 // The key's value in the settings file.
@@ -39,15 +51,11 @@ async function restarted(page, before) {
 }
 
 async function typeInto(page, key, text) {
-  const box = `#settings input[data-key="${key}"]`;
-  await page.$eval(box, (b) => { b.value = ""; });
-  await page.type(box, text);
-  await page.keyboard.press("Tab");
+  await look.typeSetting(page, label(key), text);
 }
 
 test("every key says what it does, its kind, default and sense, with a control of its kind", async () => {
-  const studio = await f.startStudio();
-  try {
+  await f.withStudio(async (studio) => {
     const page = await look.openStudio(browser, studio);
     await look.until(async () => (await row(page, "WindRotationScale")) !== "", "the settings");
     // What the README's table says of them.
@@ -63,7 +71,7 @@ test("every key says what it does, its kind, default and sense, with a control o
     }
     // A switch as a switch, a number as a slider and a box, every key with its default back.
     const controls = await page.$$eval("#settings tr", (rows) => rows.map((r) => ({
-      key: r.querySelector(".key").textContent,
+      key: r.cells[0].innerText.replace(/^\[[^\]]*\] /, ""),
       switches: r.querySelectorAll('[role="switch"]').length,
       sliders: r.querySelectorAll('input[type="range"]').length,
       boxes: r.querySelectorAll('input[type="text"]').length,
@@ -78,9 +86,7 @@ test("every key says what it does, its kind, default and sense, with a control o
     await page.screenshot({ path: path.join(SHOTS, "studio-settings.png"), fullPage: true });
     assert.deepEqual(page.said, []);
     await page.close();
-  } finally {
-    await f.stopStudio(studio);
-  }
+  });
 });
 
 test("a switch writes 0 and 1; a key and every key go back to the default, the file's value shown beside", async () => {
@@ -89,13 +95,12 @@ test("a switch writes 0 and 1; a key and every key go back to the default, the f
   const file = path.join(dir, "settings/Celestrova.SA");
   fs.writeFileSync(file, fs.readFileSync(file, "utf8").replace("SkyboxSizeXY = 0.400000", "SkyboxSizeXY = 0.3")
     .replace("CloudsMultSunrise = 2.500000", "CloudsMultSunrise = 4"));
-  const studio = await f.startStudio({ dir });
-  try {
+  await f.withStudio({ dir }, async (studio) => {
     const page = await look.openStudio(browser, studio);
     await look.until(() => look.seen(page, "#worker-state").then((t) => /^module running/.test(t)), "the module");
     // The switch, as it is clicked on screen; the change marked, saved, and no longer marked.
     for (const [file, saved] of [["1", "0"], ["0", "1"]]) {
-      await (await page.$('#settings tr:has([data-key="SkyboxDrawAfter"]) .track')).click();
+      await (await part(page, "SkyboxDrawAfter", ".track")).click();
       await look.until(async () => (await row(page, "SkyboxDrawAfter")).includes(`changed; the file has ${file}`), "the change marked");
       await (await page.$("#save-settings")).click();
       await look.until(() => fileValue(studio, "SkyboxDrawAfter") === saved, `${saved} in the file`);
@@ -103,36 +108,34 @@ test("a switch writes 0 and 1; a key and every key go back to the default, the f
     }
 
     // One key back to its default: the text the module writes for it, the file's value beside.
-    await (await page.$('#settings tr:has([data-key="SkyboxSizeXY"]) .to-default')).click();
+    await (await part(page, "SkyboxSizeXY", ".to-default")).click();
     await look.until(async () => /changed; the file has 0\.3\b/.test(await row(page, "SkyboxSizeXY")), "the default marked against the file");
-    assert.equal(await page.$eval('#settings input[data-key="SkyboxSizeXY"]', (b) => b.value), "0.400000");
+    assert.equal(await (await part(page, "SkyboxSizeXY", 'input[type="text"]')).evaluate((b) => b.value), "0.400000");
     // Every key: the other one too; the unchanged ones stay unmarked.
     await typeInto(page, "CloudsCityOrange", "2");
     await look.until(async () => (await row(page, "CloudsCityOrange")).includes("changed; the file has 1.000000"), "the change marked");
     await (await page.$("#default-settings")).click();
     await look.until(async () => /changed; the file has 4\b/.test(await row(page, "CloudsMultSunrise")) &&
       !(await row(page, "CloudsCityOrange")).includes("changed;"), "every key at its default");
-    const marked = await page.$$eval("#settings tr", (rows) => rows.filter((r) => /changed;/.test(r.innerText)).map((r) => r.querySelector(".key").textContent));
+    const marked = (await screen.visibleRows(page, "#settings")).filter(([, text]) => /changed;/.test(text))
+      .map(([name]) => name.replace(/^\[[^\]]*\] /, ""));
     assert.deepEqual(marked.sort(), ["CloudsMultSunrise", "SkyboxSizeXY"]);
-    assert.equal(await page.$eval('#settings input[data-key="CloudsCityOrange"]', (b) => b.value), "1.000000");
+    assert.equal(await (await part(page, "CloudsCityOrange", 'input[type="text"]')).evaluate((b) => b.value), "1.000000");
     assert.deepEqual(page.said, []);
     await page.close();
-  } finally {
-    await f.stopStudio(studio);
-  }
+  });
 });
 
 test("a value the module would read otherwise is shown as such and restarts nothing until taken anyway", async () => {
   const dir = f.copySample();
   const file = path.join(dir, "settings/Celestrova.SA");
   fs.writeFileSync(file, fs.readFileSync(file, "utf8").replace("SkyboxDrawAfter = 1", "SkyboxDrawAfter = true"));
-  const studio = await f.startStudio({ dir });
-  try {
+  await f.withStudio({ dir }, async (studio) => {
     const page = await look.openStudio(browser, studio);
     const badge = await look.until(() => look.seen(page, "#worker-state").then((t) => /^module running/.test(t) && t), "the module");
     // The file's word for a switch: what the module makes of it, and the switch as the module reads it.
     await look.until(async () => (await row(page, "SkyboxDrawAfter")).includes('"true" is not 0 or 1: the module reads it as off'), "the file's misreading");
-    assert.equal(await page.$eval('#settings [data-key="SkyboxDrawAfter"]', (s) => s.checked), false);
+    assert.equal(await (await part(page, "SkyboxDrawAfter", ".switch-state")).evaluate((e) => e.innerText), "off");
     // Typed: a word for a number, a number past the sense.
     await typeInto(page, "SkyboxSizeZ", "far");
     await look.until(async () => (await row(page, "SkyboxSizeZ")).includes('"far" is not a number (the module reads 0)'), "the refusal of far");
@@ -141,19 +144,16 @@ test("a value the module would read otherwise is shown as such and restarts noth
     await page.screenshot({ path: path.join(SHOTS, "studio-settings-refused.png") });
     assert.equal(await look.seen(page, "#worker-state"), badge, "nothing restarted");
     // Taken anyway, it restarts the module, which reads 7.
-    await (await page.$('#settings tr:has([data-key="SkyboxFogType"]) .setting-problem button')).click();
+    await (await part(page, "SkyboxFogType", ".setting-problem button")).click();
     await restarted(page, badge);
     await look.until(async () => (await page.$$eval("#values tr", (rows) => rows.some((r) => r.innerText === "old_fogtype\t7"))), "the module's fog type 7");
     assert.deepEqual(page.said.filter((m) => !/status of 400/.test(m)), []);
     await page.close();
-  } finally {
-    await f.stopStudio(studio);
-  }
+  });
 });
 
 test("a refused change of the scenario says why beside its control, never in a dialog", async () => {
-  const studio = await f.startStudio();
-  try {
+  await f.withStudio(async (studio) => {
     const page = await look.openStudio(browser, studio);
     await look.until(async () => (await look.seen(page, "#worker-state")).startsWith("module running"), "the module");
     await page.$eval("#wind", (w) => { w.value = ""; });
@@ -170,7 +170,5 @@ test("a refused change of the scenario says why beside its control, never in a d
     assert.equal(await look.seen(page, "#wind + .refusal"), "");
     assert.deepEqual(page.said.filter((m) => !/status of 400/.test(m)), [], "no dialog");
     await page.close();
-  } finally {
-    await f.stopStudio(studio);
-  }
+  });
 });

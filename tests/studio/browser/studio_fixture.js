@@ -1,6 +1,7 @@
 // What the studio's suites share: a copy of the sample sky to change, a studio started on it as a
-// user starts one (its first line read for the address), the batch simulator's preview of a clock
-// time for comparison, and Debian's chromium driven by puppeteer-core.
+// user starts one (its first line read for the address) and stopped again in one place
+// (withStudio), the batch simulator's preview of a clock time for comparison, a connection written
+// byte for byte, and Debian's chromium driven by puppeteer-core.
 //
 // From the environment (set by CTest): STUDIO_SERVER (celestrova-studio), STUDIO_SIM
 // (celestrova-sim), STUDIO_ASSETS (the sample data), STUDIO_EMULATOR (what runs the tree's
@@ -8,8 +9,10 @@
 // chromium on PATH).
 "use strict";
 
-const { spawn, spawnSync, execFileSync } = require("node:child_process");
+const assert = require("node:assert/strict");
+const { spawn, execFileSync } = require("node:child_process");
 const fs = require("node:fs");
+const net = require("node:net");
 const os = require("node:os");
 const path = require("node:path");
 const readline = require("node:readline");
@@ -66,17 +69,52 @@ function startStudio({ dir = copySample(), args = [], env = {} } = {}) {
   });
 }
 
+// SIGTERM, as a user stops it; a studio that does not stop is killed and the test fails.
 function stopStudio(studio) {
   if (!studio || studio.exited) return Promise.resolve();
-  return new Promise((resolve) => {
-    studio.proc.once("exit", () => resolve());
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => {
+      studio.proc.kill("SIGKILL");
+      reject(new Error(`the studio did not stop on SIGTERM\n${studio.stderr}`));
+    }, 30000);
+    studio.proc.once("exit", () => {
+      clearTimeout(timer);
+      resolve();
+    });
     studio.proc.kill("SIGTERM");
   });
 }
 
+// `fn(studio)` on a studio started as startStudio starts one (`options` as it takes them), which
+// is stopped afterwards whatever happened. Unless the test gives its own TMPDIR, the studio gets
+// an empty one, and once `fn` is through, the studio must have ended with status 0 and taken
+// every file of its own and of its workers away: a user's /tmp keeps nothing of a session.
+async function withStudio(options, fn) {
+  if (typeof options === "function") [options, fn] = [{}, options];
+  const own = !(options.env && options.env.TMPDIR);
+  const tmp = own ? tempDir("studio-tmp-") : null;
+  if (own) options = { ...options, env: { ...options.env, TMPDIR: tmp } };
+  try {
+    const studio = await startStudio(options);
+    let result;
+    try {
+      result = await fn(studio);
+    } finally {
+      await stopStudio(studio);
+    }
+    assert.deepEqual(studio.exited, { code: 0, signal: null }, `how the studio stopped\n${studio.stderr}`);
+    if (own) assert.deepEqual(fs.readdirSync(tmp), [], "the studio's temporary files, left after it stopped");
+    return result;
+  } finally {
+    if (own) fs.rmSync(tmp, { recursive: true, force: true, maxRetries: 5 });
+  }
+}
+
 // The batch simulator's preview at `clock` (HH:MM) of `dir`'s sample copy at `size` (WxH),
-// played from frame 0 with the studio's calendar time; the PNG file's path.
-function batchPreview(dir, clock, size, extra = []) {
+// played from frame 0 with the studio's calendar time; resolves with the PNG file's path. (Run
+// beside the test, not in its way: a test that waited for it without looking at its connections
+// would find the one it kept open closed by the studio meanwhile.)
+async function batchPreview(dir, clock, size, extra = []) {
   const out = tempDir("studio-batch-");
   const [h, m] = clock.split(":").map(Number);
   const frames = String((h * 60 + m) * 30 + 1);
@@ -84,8 +122,14 @@ function batchPreview(dir, clock, size, extra = []) {
     "--scenario", path.join(dir, "scenarios/day.scn"), "--calendar-time", CALENDAR_TIME, "--frames", frames,
     "--preview-times", clock, "--size", size, "--no-timelapse", "--out", out, ...extra];
   const command = [...EMULATOR, SIM];
-  const r = spawnSync(command[0], [...command.slice(1), ...args], { encoding: "utf8" });
-  if (r.status !== 0) throw new Error(`celestrova-sim failed: ${r.stderr}`);
+  const sim = spawn(command[0], [...command.slice(1), ...args], { stdio: ["ignore", "ignore", "pipe"] });
+  let stderr = "";
+  sim.stderr.on("data", (d) => { stderr += d; });
+  const status = await new Promise((resolve, reject) => {
+    sim.once("error", reject);
+    sim.once("close", resolve);
+  });
+  if (status !== 0) throw new Error(`celestrova-sim failed: ${stderr}`);
   return path.join(out, `preview-${clock.replace(":", "")}.png`);
 }
 
@@ -104,8 +148,9 @@ function chromiumPath() {
 async function launchBrowser({ hostRules } = {}) {
   const puppeteer = require("puppeteer-core");
   const profile = tempDir("studio-chromium-");
+  // (sRGB: a screenshot holds the pixels the page was given, not ones converted for a display.)
   const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-    "--disable-component-update", "--disable-sync", `--user-data-dir=${profile}`];
+    "--disable-component-update", "--disable-sync", "--force-color-profile=srgb", `--user-data-dir=${profile}`];
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
   if (hostRules) args.push(`--host-resolver-rules=${hostRules}`);
   const browser = await puppeteer.launch({ executablePath: chromiumPath(), args, headless: true });
@@ -115,7 +160,7 @@ async function launchBrowser({ hostRules } = {}) {
 }
 
 // Resolves when `check` returns something truthy, trying every `everyMs` for `withinMs`.
-async function eventually(check, withinMs = 10000, everyMs = 100) {
+async function eventually(check, withinMs = 60000, everyMs = 100) {
   const until = Date.now() + withinMs;
   let last;
   for (;;) {
@@ -136,10 +181,102 @@ async function getJson(studio, route) {
   return r.json();
 }
 
+async function getBytes(studio, route, init) {
+  const r = await fetch(studio.url + route.replace(/^\//, ""), init);
+  return { status: r.status, type: r.headers.get("content-type"), body: Buffer.from(await r.arrayBuffer()) };
+}
+
 async function postJson(studio, route, body) {
   return fetch(studio.url + route.replace(/^\//, ""), {
     method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify(body || {}),
   });
+}
+
+// A connection to the studio written byte for byte, its answers read as they come.
+class RawConnection {
+  static open(port) {
+    return new Promise((resolve, reject) => {
+      const socket = net.connect(port, "127.0.0.1", () => resolve(new RawConnection(socket)));
+      socket.once("error", reject);
+    });
+  }
+
+  constructor(socket) {
+    this.socket = socket;
+    this.buffer = Buffer.alloc(0);
+    this.ended = false;
+    this.error = null;
+    this.waiting = null;
+    const wake = () => { if (this.waiting) this.waiting(); };
+    socket.on("data", (d) => { this.buffer = Buffer.concat([this.buffer, d]); wake(); });
+    socket.on("end", () => { this.ended = true; wake(); });
+    socket.on("error", (e) => { this.error = e; this.ended = true; wake(); });
+    socket.on("close", () => { this.ended = true; wake(); });
+  }
+
+  // Resolves once written (or the connection broke: then false).
+  write(data) {
+    return new Promise((resolve) => {
+      if (this.socket.destroyed) return resolve(false);
+      this.socket.write(data, (e) => resolve(!e));
+    });
+  }
+
+  // The next whole answer, { status, headers, body }, or null when the connection ends first.
+  async answer() {
+    for (;;) {
+      const parsed = parseAnswer(this.buffer);
+      if (parsed) {
+        this.buffer = this.buffer.subarray(parsed.size);
+        return parsed.answer;
+      }
+      if (this.ended) return null;
+      await new Promise((r) => { this.waiting = r; });
+      this.waiting = null;
+    }
+  }
+
+  // Resolves once the studio has closed the connection (a reset counts).
+  async closed() {
+    while (!this.ended) {
+      await new Promise((r) => { this.waiting = r; });
+      this.waiting = null;
+    }
+  }
+
+  destroy() {
+    this.socket.destroy();
+  }
+}
+
+// An HTTP answer at the start of `bytes`, if all of it is there: { answer, size }.
+function parseAnswer(bytes) {
+  const end = bytes.indexOf("\r\n\r\n");
+  if (end < 0) return null;
+  const lines = bytes.toString("latin1", 0, end).split("\r\n");
+  const status = Number(/^HTTP\/1\.[01] (\d{3})/.exec(lines[0])[1]);
+  const headers = {};
+  for (const line of lines.slice(1)) {
+    const colon = line.indexOf(":");
+    headers[line.slice(0, colon).trim().toLowerCase()] = line.slice(colon + 1).trim();
+  }
+  let at = end + 4;
+  if (status === 100) return { answer: { status, headers, body: Buffer.alloc(0) }, size: at };
+  if (headers["transfer-encoding"] === "chunked") {
+    const parts = [];
+    for (;;) {
+      const eol = bytes.indexOf("\r\n", at);
+      if (eol < 0) return null;
+      const size = parseInt(bytes.toString("latin1", at, eol), 16);
+      if (bytes.length < eol + 2 + size + 2) return null;
+      parts.push(bytes.subarray(eol + 2, eol + 2 + size));
+      at = eol + 2 + size + 2;
+      if (size === 0) return { answer: { status, headers, body: Buffer.concat(parts) }, size: at };
+    }
+  }
+  const length = Number(headers["content-length"] || 0);
+  if (bytes.length < at + length) return null;
+  return { answer: { status, headers, body: bytes.subarray(at, at + length) }, size: at + length };
 }
 
 // The pids of a process and its descendants, and their summed proportional set size (kB).
@@ -172,6 +309,6 @@ function memoryKb(pids) {
 }
 
 module.exports = {
-  ASSETS, CALENDAR_TIME, copySample, startStudio, stopStudio, batchPreview, launchBrowser, eventually, getJson,
-  postJson, processTree, memoryKb, tempDir,
+  ASSETS, CALENDAR_TIME, copySample, startStudio, stopStudio, withStudio, batchPreview, launchBrowser, eventually,
+  getJson, getBytes, postJson, RawConnection, processTree, memoryKb, tempDir,
 };

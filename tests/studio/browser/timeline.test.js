@@ -95,8 +95,7 @@ async function readoutOnScreen(page, clock) {
 
 for (const [width, height] of [[1280, 800], [360, 780]]) {
   test(`at ${width}x${height} the day's events are marks at their frames that say what they are and take the clock there`, async () => {
-    const studio = await f.startStudio();
-    try {
+    await f.withStudio(async (studio) => {
       const page = await look.openStudio(browser, studio, width, height);
       const all = await allMarks(page);
       for (const e of EVENTS) {
@@ -114,15 +113,12 @@ for (const [width, height] of [[1280, 800], [360, 780]]) {
       await page.screenshot({ path: path.join(SHOTS, `studio-timeline-${width}.png`) });
       assert.deepEqual(page.said, []);
       await page.close();
-    } finally {
-      await f.stopStudio(studio);
-    }
+    });
   });
 }
 
 test("a change made on the page is marked apart, at its frame", async () => {
-  const studio = await f.startStudio();
-  try {
+  await f.withStudio(async (studio) => {
     const page = await look.openStudio(browser, studio);
     await look.clockTo(page, 9 * 60 + 5);
     await look.until(async () => (await look.seen(page, "#clock-text")) === "09:05:00", "the clock at 09:05");
@@ -135,14 +131,11 @@ test("a change made on the page is marked apart, at its frame", async () => {
     assert.ok(Math.abs((await cursorX(page)) - mark.x) <= 1, "at the frame on screen");
     assert.deepEqual(page.said, []);
     await page.close();
-  } finally {
-    await f.stopStudio(studio);
-  }
+  });
 });
 
 test("the curves at the frame on screen and under the pointer read as the frame's table, and again after a change", async () => {
-  const studio = await f.startStudio();
-  try {
+  await f.withStudio(async (studio) => {
     const page = await look.openStudio(browser, studio);
     // The night's stars, the sunrise's tint, the day's cloud, the night after the skip.
     for (const marked of ["02:30:00", "05:50:00", "16:00:00", "23:00:00"]) {
@@ -167,9 +160,7 @@ test("the curves at the frame on screen and under the pointer read as the frame'
     // Linear fog: the fog curve of the frame on screen follows the module's new values.
     const clock = hovered.clock;
     const before = (await readoutOnScreen(page, clock)).shown.fog;
-    await page.$eval('#settings input[data-key="SkyboxFogType"]', (box) => { box.value = ""; });
-    await page.type('#settings input[data-key="SkyboxFogType"]', "1");
-    await page.keyboard.press("Tab");
+    await look.typeSetting(page, "[Skybox] SkyboxFogType", "1");
     const after = await look.until(async () => {
       const r = await readoutOnScreen(page, clock);
       return r.values.old_fogtype === "1" && JSON.stringify(r.shown.fog) !== JSON.stringify(before) && r;
@@ -178,7 +169,5 @@ test("the curves at the frame on screen and under the pointer read as the frame'
     await page.screenshot({ path: path.join(SHOTS, "studio-curves.png") });
     assert.deepEqual(page.said, []);
     await page.close();
-  } finally {
-    await f.stopStudio(studio);
-  }
+  });
 });

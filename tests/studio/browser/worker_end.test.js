@@ -5,7 +5,6 @@
 
 const test = require("node:test");
 const assert = require("node:assert/strict");
-const fs = require("node:fs");
 const path = require("node:path");
 const { execFileSync } = require("node:child_process");
 const f = require("./studio_fixture");
@@ -13,8 +12,7 @@ const f = require("./studio_fixture");
 test("a worker's crash report is read when it ended before the next request", async () => {
   const marks = f.tempDir("studio-crashing-");
   const worker = `${process.execPath} ${path.join(__dirname, "crashing_worker.js")}`;
-  const studio = await f.startStudio({ env: { CELESTROVA_STUDIO_WORKER: worker, CRASHING_WORKER_DIR: marks } });
-  try {
+  await f.withStudio({ env: { CELESTROVA_STUDIO_WORKER: worker, CRASHING_WORKER_DIR: marks } }, async (studio) => {
     // Asked at once: the worker is gone by now, its report waiting in the pipe.
     const r = await fetch(studio.url + "api/worker");
     const said = await r.text();
@@ -25,25 +23,19 @@ test("a worker's crash report is read when it ended before the next request", as
       return s.worker.failures.length > 0 && s.worker.state === "running" && s;
     });
     assert.equal(state.worker.failures[0].what, "was killed by SIGSEGV in the module (its live process, playing to frame 200)");
-  } finally {
-    await f.stopStudio(studio);
-  }
+  });
 });
 
-test("SIGTERM while the check runs ends the studio with its worker and its check, its copies removed", async () => {
-  const tmp = f.tempDir("studio-tmp-");
-  const studio = await f.startStudio({ env: { TMPDIR: tmp } });
-  try {
+test("SIGTERM while the check runs ends the studio with its worker and its check", async () => {
+  // (withStudio holds the studio to its exit status 0 and to an empty TMPDIR afterwards.)
+  await f.withStudio(async (studio) => {
     // The check starts with the studio and takes a while; the worker's scout is playing the day.
     const ended = new Promise((resolve) => studio.proc.once("exit", (code, signal) => resolve({ code, signal })));
     studio.proc.kill("SIGTERM");
     assert.deepEqual(await ended, { code: 0, signal: null }, studio.stderr);
+    // Every program of the studio's names the sky folder it was started on.
     const left = execFileSync("ps", ["-e", "-o", "pid=,args="], { encoding: "utf8" }).split("\n")
-      .filter((l) => l.includes(studio.dir) || l.includes(tmp));
+      .filter((l) => l.includes(studio.dir));
     assert.deepEqual(left, [], "no process of the studio's is left");
-    assert.deepEqual(fs.readdirSync(tmp).filter((n) => n.startsWith("celestrova-studio.")), [], "no settings copy is left");
-  } finally {
-    await f.stopStudio(studio);
-    fs.rmSync(tmp, { recursive: true, force: true });
-  }
+  });
 });

@@ -37,18 +37,19 @@ function showSettings() {
   showSettingsProblem();
 }
 
+// A key's row: its name, then what it does, its control, its facts and what the studio said of it.
 function settingRow(s) {
   const row = document.createElement("tr");
   row.className = "setting";
   if (s.changed) row.classList.add("changed");
+  const label = `[${s.section}] ${s.key}`;
+  const name = document.createElement("th");
+  name.scope = "row";
+  name.textContent = label;
   const td = document.createElement("td");
-  row.append(td);
+  row.append(name, td);
   const note = s.note;
-  const head = document.createElement("div");
-  head.className = "setting-head";
-  head.append(span("key", s.key), span("section", s.section));
-  if (s.changed) head.append(span("changed-mark", s.file === null ? "changed; not in the file" : `changed; the file has ${s.file}`));
-  td.append(head);
+  if (s.changed) td.append(span("changed-mark", s.file === null ? "changed; not in the file" : `changed; the file has ${s.file}`));
   if (!note) {
     td.append(span("line", "a key of the module's without a note"));
     return row;
@@ -56,7 +57,6 @@ function settingRow(s) {
   td.append(span("line", note.line));
   const control = document.createElement("div");
   control.className = "setting-control";
-  const label = `[${s.section}] ${s.key}`;
   const send = (value, anyway) => settingChange(s, value, anyway);
   if (note.kind === "switch") {
     const wrap = document.createElement("label");
@@ -65,8 +65,6 @@ function settingRow(s) {
     box.type = "checkbox";
     box.setAttribute("role", "switch");
     box.setAttribute("aria-label", label);
-    box.dataset.section = s.section;
-    box.dataset.key = s.key;
     box.checked = s.reading.value !== 0;
     box.addEventListener("change", () => send(box.checked ? "1" : "0"));
     wrap.append(box, span("track", ""), span("switch-state", box.checked ? "on" : "off"));
@@ -85,12 +83,10 @@ function settingRow(s) {
     box.className = "box";
     box.value = s.value;
     box.setAttribute("aria-label", label);
-    box.dataset.section = s.section;
-    box.dataset.key = s.key;
     slider.addEventListener("input", () => { box.value = numberText(note, slider.value); });
     slider.addEventListener("change", () => send(numberText(note, slider.value)));
     box.addEventListener("change", () => send(box.value.trim()));
-    control.append(slider, box);
+    control.append(box, slider);
   }
   const back = document.createElement("button");
   back.type = "button";

@@ -28,6 +28,7 @@ let valuesFrame = -1;
 let settingsProblem = "";           // a settings request refused, until the next one goes through
 let comparing = false;              // the picture before the page's changes held on screen
 let beforeInFlight = false, beforeKey = "", beforeUrl = null;
+let shownLossless = false, beforeLossless = false;  // whether the pictures on screen are the PNGs
 
 // ---- Pictures ----
 
@@ -88,10 +89,8 @@ function requestPicture() {
         if (shownUrl) URL.revokeObjectURL(shownUrl);
         shownUrl = url;
         shownKey = key;
-        sky.dataset.frame = String(asked.frame);
-        sky.dataset.lossless = asked.lossless ? "1" : "0";
-        sky.dataset.key = key;
-        sky.dataset.url = asked.url;
+        unscaled(sky);
+        shownLossless = asked.lossless;
         $("sky-error").hidden = true;
         showPictureKind();
         resolve();
@@ -109,6 +108,13 @@ function requestPicture() {
     if (!playing && asked.frame === frame && valuesFrame !== frame) loadValues();
     requestPicture();
   });
+}
+
+// Pixel for pixel on the screen, as the module drew it: never scaled.
+function unscaled(img) {
+  const ratio = window.devicePixelRatio || 1;
+  img.style.width = `${img.naturalWidth / ratio}px`;
+  img.style.height = `${img.naturalHeight / ratio}px`;
 }
 
 // After the view rests, the lossless picture.
@@ -135,7 +141,8 @@ function requestBefore() {
       if (beforeUrl) URL.revokeObjectURL(beforeUrl);
       beforeUrl = url;
       beforeKey = key;
-      img.dataset.lossless = lossless ? "1" : "0";
+      beforeLossless = lossless;
+      unscaled(img);
       showCompare();
       resolve();
     };
@@ -191,7 +198,7 @@ function compare(on) {
 // Whether the picture on screen is the lossless one, as the batch preview writes it.
 function showPictureKind() {
   const before = !$("sky-before").hidden;
-  const lossless = sky.dataset.lossless === "1" && (!before || $("sky-before").dataset.lossless === "1");
+  const lossless = shownLossless && (!before || beforeLossless);
   $("picture-kind").textContent = !shownKey ? "" : lossless ? "lossless" : "JPEG while it moves";
 }
 
@@ -220,7 +227,7 @@ function showView() {
   box.addEventListener("pointermove", (e) => {
     if (!from) return;
     // Degrees a pixel: the field of view over the picture's height on screen.
-    const perPixel = view.fov / Math.max(1, box.clientHeight);
+    const perPixel = view.fov / Math.max(1, sky.clientHeight || box.clientHeight);
     let yaw = from.yaw - (e.clientX - from.x) * perPixel;
     yaw = ((yaw + 180) % 360 + 360) % 360 - 180;
     view.yaw = yaw;

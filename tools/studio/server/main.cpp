@@ -17,6 +17,8 @@
 #include <string>
 #include <thread>
 
+#include "framing.h"
+#include "front.h"
 #include "paths.h"
 #include "play_options.h"
 #include "routes.h"
@@ -72,20 +74,11 @@ std::string Absolute(const std::string& path) {
     return getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" + path : path;
 }
 
-httplib::Server* g_server = nullptr;
+studio::Front* g_front = nullptr;
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // SIGINT and SIGTERM stop the server, which then ends the worker and removes its files: held
-    // for the one thread that waits for them (below) by every thread, so blocked before the first
-    // is started. Were one of the studio's own threads to take one, it would end the process there,
-    // leaving the worker, the check and the copies behind.
-    sigset_t stops;
-    sigemptyset(&stops);
-    sigaddset(&stops, SIGINT);
-    sigaddset(&stops, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
     const std::vector<std::string> worker = FindWorker();
     nlohmann::json where;
     if (!Locations(worker, &where)) return BadInput("cannot run the worker " + worker.back());
@@ -135,15 +128,20 @@ int main(int argc, char** argv) {
     o.scenarioOut = Absolute(o.scenarioOut);
 
     signal(SIGPIPE, SIG_IGN);
-    httplib::Server server;
-    server.new_task_queue = [] { return new httplib::ThreadPool(64); };
-    // A page keeps its few connections open between pictures; a client that sends on one the
-    // server has just closed gets an error, so they are closed only after long idling.
-    server.set_keep_alive_timeout(30);
+    // SIGINT and SIGTERM stop the server, which then ends the worker and removes its files. Held
+    // back before the first thread starts, as every thread inherits the mask: a thread that took
+    // them would end the process where it stands, its folders left behind.
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+    studio::RoutedServer server;
+    const studio::FrontLimits limits;
+    // What the answers say of the connection: the front closes it after that long idle.
+    server.set_keep_alive_timeout(limits.idleMs / 1000);
     server.set_keep_alive_max_count(100000);
-    // A picture's headers and body go out as they are written: with Nagle's wait on the body and
-    // the client's delayed acknowledgement of the headers, each picture would wait 40 ms.
-    server.set_tcp_nodelay(true);
+    server.set_payload_max_length(studio::kMaxBody);
     int port = o.port == 0 ? server.bind_to_any_port(o.host) : (server.bind_to_port(o.host, o.port) ? o.port : -1);
     if (port < 0) return BadInput("cannot listen on " + o.host + ":" + std::to_string(o.port));
     o.port = port;
@@ -159,14 +157,17 @@ int main(int argc, char** argv) {
            in.settings.c_str(), o.play.scenario.c_str());
     fflush(stdout);
 
-    g_server = &server;
+    studio::Front front(&server, limits, {"/events"});
+    g_front = &front;
     std::thread waiter([stops] {
         int sig;
         sigwait(&stops, &sig);
-        g_server->stop();
+        g_front->Stop();
     });
     waiter.detach();
-    server.listen_after_bind();
+    const bool served = front.Serve(&error);
     studio.Stop();
+    front.EndStreams();
+    if (!served) return BadInput(error);
     return 0;
 }

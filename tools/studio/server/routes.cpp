@@ -88,7 +88,6 @@ httplib::Server::HandlerResponse Guard(const std::string& host, int port, const 
 }
 
 void GuardRequests(httplib::Server* server, const std::string& host, int port) {
-    server->set_payload_max_length(kMaxBody);
     server->set_pre_routing_handler(
         [host, port](const httplib::Request& req, httplib::Response& res) { return Guard(host, port, req, res); });
 }
@@ -325,7 +324,6 @@ void ServeChanges(httplib::Server* server, Studio* studio) {
 void ServeErrors(httplib::Server* server) {
     server->set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (res.status == 404 && res.body.empty()) Text(res, 404, "no such page");
-        if (res.status == 413) Text(res, 413, "the body is over 1 MiB");
     });
 }
 

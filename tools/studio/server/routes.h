@@ -15,8 +15,8 @@
 //   POST /api/scenario/save             the scenario with the changes written to a file of the studio's
 //   POST /api/restart                   a new worker
 // A request whose Host is not the studio's own is refused (403), a change from another site's
-// page too; a body over 1 MiB is refused (413); a bad parameter is a 400 with one line naming it;
-// a worker busy, down or lost on the request is a 503.
+// page too; a bad parameter is a 400 with one line naming it; a worker busy, down or lost on the
+// request is a 503. (A request reaches the routes whole and within its limits: front.h.)
 #pragma once
 
 #include <httplib.h>
@@ -26,8 +26,6 @@
 #include "studio.h"
 
 namespace studio {
-
-const size_t kMaxBody = 1 << 20;
 
 void AddRoutes(httplib::Server* server, Studio* studio, const std::string& pageFolder, int port);
 

@@ -46,21 +46,35 @@ std::vector<std::string> Studio::WorkerArgs(const std::string& mode, const std::
     return args;
 }
 
+WorkerSetup Studio::ServingSetup(const std::string& settings) const {
+    WorkerSetup setup;
+    setup.command = options_.worker;
+    setup.args = WorkerArgs("--serve", settings);
+    setup.timeoutMs = options_.timeoutMs;
+    setup.scratchRoot = workDir_;
+    return setup;
+}
+
 bool Studio::Start(const StudioOptions& options, std::string* error) {
     options_ = options;
     const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/celestrova-studio.XXXXXX";
+    const std::string top = tmp && *tmp ? tmp : "/tmp";
+    std::string pattern = top + "/celestrova-studio.XXXXXX";
     if (!mkdtemp(&pattern[0])) {
         *error = "cannot make a folder for the settings copy under " + common::FolderOf(pattern);
         return false;
     }
     copyDir_ = pattern;
+    // The workers' and checks' scratch, all of it removed when the studio stops.
+    pattern = top + "/celestrova-studio-work.XXXXXX";
+    if (!mkdtemp(&pattern[0])) {
+        *error = "cannot make a folder for the workers' scratch under " + top;
+        return false;
+    }
+    workDir_ = pattern;
     settings_.Use(options_.play.module.settings, copyDir_);
     if (!settings_.WriteCopy(error)) return false;
-    WorkerSetup setup;
-    setup.command = options_.worker;
-    setup.args = WorkerArgs("--serve", copyDir_);
-    setup.timeoutMs = options_.timeoutMs;
+    const WorkerSetup setup = ServingSetup(copyDir_);
     // A worker lost on a request: the page hears of it at once.
     worker_.OnFailure([this] { Changed(); });
     if (!worker_.Start(setup)) {
@@ -106,6 +120,8 @@ void Studio::Stop() {
         rmdir(copyDir_.c_str());
         copyDir_.clear();
     }
+    common::RemoveTree(workDir_);
+    workDir_.clear();
 }
 
 void Studio::Changed() {
@@ -150,11 +166,7 @@ bool Studio::Restart(const std::string& why, std::string* error, bool filesAsBef
         Changed();
         return false;
     }
-    WorkerSetup setup;
-    setup.command = options_.worker;
-    setup.args = WorkerArgs("--serve", copyDir_);
-    setup.timeoutMs = options_.timeoutMs;
-    worker_.Start(setup);  // it takes the page's changes first
+    worker_.Start(ServingSetup(copyDir_));  // it takes the page's changes first
     {
         std::lock_guard<std::mutex> lock(mutex_);
         lastRestart_ = why;
@@ -180,7 +192,7 @@ void Studio::RunChecks() {
         command.insert(command.end(), args.begin(), args.end());
         std::string out, error;
         nlohmann::json result;
-        if (Capture(command, "the check", kCheckTimeoutMs, &out, &error)) {
+        if (Capture(command, "the check", kCheckTimeoutMs, &out, &error, workDir_)) {
             // The check read the settings copy; its findings name the user's file.
             result = nlohmann::json::parse(Replace(out, copyDir_ + "/Celestrova.SA", settings_.path()), nullptr, false);
             if (!result.is_object()) result = {{"error", "the check's report does not read"}};
@@ -323,11 +335,7 @@ WorkerClient* Studio::WorkerBefore(std::string* error) {
         if (error->empty()) *error = "cannot make " + folder + ": " + strerror(errno);
         return nullptr;
     }
-    WorkerSetup setup;
-    setup.command = options_.worker;
-    setup.args = WorkerArgs("--serve", folder);
-    setup.timeoutMs = options_.timeoutMs;
-    if (!before_.Start(setup)) {
+    if (!before_.Start(ServingSetup(folder))) {
         nlohmann::json status = before_.Status();
         *error = "the module before the changes did not start: " +
                  (status["failures"].empty() ? std::string("?") : status["failures"][0]["what"].get<std::string>());

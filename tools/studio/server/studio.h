@@ -84,11 +84,14 @@ private:
     bool SendChanges(std::string* error);
     std::string ChangeLines() const;
     std::vector<std::string> WorkerArgs(const std::string& mode, const std::string& settings) const;
+    // A serving worker's setup, on the settings copy in `settings`.
+    WorkerSetup ServingSetup(const std::string& settings) const;
     std::string BeforeFolder() const { return copyDir_ + "/before"; }
     bool HasChanges();
 
     StudioOptions options_;
     std::string copyDir_;
+    std::string workDir_;       // the workers' TMPDIR folders
     std::mutex settingsMutex_;  // the settings file and its copy
     SettingsFile settings_;
     std::string copyError_;  // why the last copy could not be written; "" when it was

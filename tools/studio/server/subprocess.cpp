@@ -1,5 +1,5 @@
-// posix_spawnp with the descriptors put in place, a new process group and no signal blocked; a
-// captured command's stdout read under poll against its deadline.
+// posix_spawnp with the descriptors put in place and a new process group; a captured command's
+// stdout read under poll against its deadline.
 #include "subprocess.h"
 
 #include <errno.h>
@@ -42,7 +42,8 @@ bool ReadUntil(int fd, const timespec& start, int timeoutMs, std::string* out) {
 
 }  // namespace
 
-pid_t StartGroup(const std::vector<std::string>& command, int in, int out, int err, std::string* error, int shared) {
+pid_t StartGroup(const std::vector<std::string>& command, int in, int out, int err, std::string* error, int shared,
+                 const std::string& tmpdir) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (in >= 0) posix_spawn_file_actions_adddup2(&actions, in, 0);
@@ -51,18 +52,27 @@ pid_t StartGroup(const std::vector<std::string>& command, int in, int out, int e
     if (shared >= 0) posix_spawn_file_actions_adddup2(&actions, shared, 3);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
-    // Not the server's blocked SIGINT and SIGTERM: every signal as a program started anew has it.
+    // The server holds SIGINT and SIGTERM back for its own waiter; its programs take them as usual.
     sigset_t none;
     sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
     posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setsigmask(&attr, &none);
     std::vector<std::string> all = command;
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(&a[0]);
     argv.push_back(nullptr);
+    // The server's environment, with TMPDIR in place where the child's scratch has a folder given.
+    std::vector<std::string> env;
+    for (char** e = environ; *e; e++) {
+        if (tmpdir.empty() || strncmp(*e, "TMPDIR=", 7) != 0) env.push_back(*e);
+    }
+    if (!tmpdir.empty()) env.push_back("TMPDIR=" + tmpdir);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(&e[0]);
+    envp.push_back(nullptr);
     pid_t pid;
-    int rc = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
+    int rc = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) {
@@ -79,13 +89,13 @@ std::string EndedHow(int status) {
 }
 
 bool Capture(const std::vector<std::string>& command, const std::string& name, int timeoutMs, std::string* out,
-             std::string* error) {
+             std::string* error, const std::string& tmpdir) {
     int pipeOut[2];
     if (pipe2(pipeOut, O_CLOEXEC) != 0) {
         *error = "cannot start " + name;
         return false;
     }
-    pid_t pid = StartGroup(command, -1, pipeOut[1], -1, error);
+    pid_t pid = StartGroup(command, -1, pipeOut[1], -1, error, -1, tmpdir);
     close(pipeOut[1]);
     if (pid < 0) {
         close(pipeOut[0]);

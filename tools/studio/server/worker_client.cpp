@@ -9,12 +9,14 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include "message.h"
 #include "operations.h"
+#include "paths.h"
 #include "subprocess.h"
 
 namespace studio {
@@ -137,8 +139,12 @@ bool WorkerClient::StartLocked() {
     all.insert(all.end(), setup_.args.begin(), setup_.args.end());
     SharePictures();
     if (pictureFd_ >= 0) all.insert(all.end(), {"--picture-fd", "3"});
+    if (!setup_.scratchRoot.empty()) {
+        scratch_ = setup_.scratchRoot + "/worker." + std::to_string(++started_);
+        if (mkdir(scratch_.c_str(), 0700) != 0) scratch_.clear();
+    }
     std::string why;
-    pid_t pid = StartGroup(all, in[0], out[1], err[1], &why, pictureFd_);
+    pid_t pid = StartGroup(all, in[0], out[1], err[1], &why, pictureFd_, scratch_);
     close(in[0]);
     close(out[1]);
     close(err[1]);
@@ -192,6 +198,11 @@ void WorkerClient::SetFirstRequest(const nlohmann::json& request) {
     first_ = request;
 }
 
+void WorkerClient::RemoveScratch() {
+    common::RemoveTree(scratch_);
+    scratch_.clear();
+}
+
 void WorkerClient::StopLocked() {
     if (pid_ > 0) {
         kill(-pid_, SIGKILL);
@@ -199,6 +210,7 @@ void WorkerClient::StopLocked() {
         while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
         }
     }
+    RemoveScratch();
     if (in_ >= 0) close(in_);
     if (out_ >= 0) close(out_);
     in_ = out_ = -1;
@@ -233,6 +245,7 @@ void WorkerClient::Failed(const std::string& what, const std::string& request) {
         }
         kill(-pid_, SIGKILL);  // whatever of its group is left
     }
+    RemoveScratch();
     if (in_ >= 0) close(in_);
     if (out_ >= 0) close(out_);
     in_ = out_ = -1;

@@ -25,6 +25,9 @@ struct WorkerSetup {
     std::vector<std::string> command;  // the worker program, after what runs it (an emulator), if anything
     std::vector<std::string> args;     // --files ..., as the worker takes them
     int timeoutMs = 10000;             // an answer later than this is a hang
+    // Where each worker's scratch goes: a folder of its own in here is its TMPDIR, removed when
+    // it ends (a worker ended by a signal cannot remove its own). Empty: the server's TMPDIR.
+    std::string scratchRoot;
 };
 
 struct WorkerAnswer {
@@ -84,12 +87,15 @@ private:
     void ReadStderr(int fd);
     void Watch();
     void SharePictures();
+    void RemoveScratch();
 
     WorkerSetup setup_;
     mutable std::mutex mutex_;  // the worker and its pipes: one request at a time
     mutable std::mutex stateMutex_;
     pid_t pid_ = -1;
     int in_ = -1, out_ = -1;
+    std::string scratch_;  // the worker's TMPDIR, empty where it has none of its own
+    int started_ = 0;      // workers started, naming their scratch folders
     // The memory raw pictures come in, the same for every worker; -1 and null where there is none.
     int pictureFd_ = -1;
     uint8_t* pictureMap_ = nullptr;

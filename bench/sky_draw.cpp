@@ -21,6 +21,7 @@
 #include "paths.h"
 #include "playback.h"
 #include "scenario.h"
+#include "sky_database.h"
 #include "sky_picture.h"
 
 namespace {
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
         }
     }
     sim::UseModule(CELESTROVA_MODULE_PATH);
+    sim::UseDatabaseBuilder(CELESTROVA_TEXDB_PROGRAM);
     const std::string data = CELESTROVA_SAMPLE_DATA;
     if (settings.empty()) settings = common::JoinPath(data, "settings");
     const int fps = 30;

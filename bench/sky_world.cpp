@@ -82,7 +82,7 @@ bool SkyWorld::WriteFiles() {
     for (int slot = 0; slot < kSlotCount; slot++) {
         if (slot == 3) continue;  // shares slot 2's texture
         uint8_t shade = (uint8_t)(10 + 10 * slot);
-        harness_.WritePng(std::string(kTexdb) + "/" + SlotTexture(slot) + ".png", 2, 2, shade, shade, 255, 255);
+        harness_.WriteTexture(kTexdb, SlotTexture(slot), 2, 2, shade, shade, 255, 255);
     }
     harness_.WriteFile(kManifestFile, ManifestText(Manifest::Entries21));
     harness_.WriteDome(kDomeFile, kDomeSegments, "sky00");

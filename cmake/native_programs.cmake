@@ -16,7 +16,8 @@ set(CELESTROVA_NATIVE_DIR "" CACHE PATH
   "A folder in which the trees of this source build the native helper programs once (empty: in each tree)")
 
 set(CELESTROVA_NATIVE_PROGRAMS tools/sim/chart/celestrova-sim-chart tools/sim/timelapse/celestrova-sim-timelapse
-  tools/studio/server/celestrova-studio tests/sim/webp/webp-frames)
+  tools/studio/server/celestrova-studio tests/sim/webp/webp-frames tools/texdb/program/celestrova-texdb
+  bench/texdb_speed/texdb-speed)
 
 set(_werror OFF)
 set(_flavour plain)

@@ -13,11 +13,9 @@
 #include <fstream>
 #include <vector>
 
+#include "database.h"
+#include "database_write.h"
 #include "dome_writer.h"
-
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
 
 namespace fs = std::filesystem;
 
@@ -103,18 +101,21 @@ void LoadModule(const Setup& setup) {
     fs::create_directories(g_texdb);
     fs::create_directories(g_root + "/settings");
 
-    // Small textures of distinct colours: the database decodes every one at each load.
+    // Small textures of distinct colours in the game's database format.
+    texdb::Database db;
+    db.name = "celestrova";
     for (int i = 0; i < kTextureCount; ++i) {
-        uint8_t rgba[4 * 4 * 4];
+        std::vector<uint8_t> rgba(4 * 4 * 4);
         for (int p = 0; p < 16; ++p) {
             rgba[p * 4 + 0] = static_cast<uint8_t>(40 * i);
             rgba[p * 4 + 1] = static_cast<uint8_t>(255 - 30 * i);
             rgba[p * 4 + 2] = static_cast<uint8_t>(p * 16);
             rgba[p * 4 + 3] = 255;
         }
-        std::string path = g_texdb + "/" + kTextureNames[i] + ".png";
-        FUZZ_CHECK(stbi_write_png(path.c_str(), 4, 4, 4, rgba, 16), "cannot write %s", path.c_str());
+        texdb::AddRgbaTexture(&db, kTextureNames[i], 4, 4, rgba);
     }
+    std::string why;
+    FUZZ_CHECK(texdb::WriteDatabase(g_texdb, db, &why), "cannot write the texture database: %s", why.c_str());
     if (setup.manifest) WriteFile(g_texdb + "/skyboxes.dat", setup.manifest, strlen(setup.manifest));
     if (setup.dome) {
         std::string path = g_texdb + "/skybox.dff";

@@ -15,7 +15,7 @@
 
 namespace fuzz {
 
-// Textures of the sample database "celestrova", one PNG each.
+// Textures of the sample database "celestrova".
 extern const char* const kTextureNames[];
 extern const int kTextureCount;
 

@@ -3,10 +3,10 @@
 
 The seeds are the suites' fixtures in each target's input form: the manifest cases of the sky
 suite (with the sample database's texture names), the settings file the settings suite compares
-against, the identity cases of the identity suite, domes from the dome writer, and game values of
-the frame and time-hook suites' cases. Run again after changing a target's input format (a
-target's folder is written anew, so name the target whose format changed; the kept corpora of the
-others stay):
+against, the identity cases of the identity suite, domes from the dome writer, game values of the
+frame and time-hook suites' cases, and small texture databases written by the format's rules. Run
+again after changing a target's input format (a target's folder is written anew, so name the
+target whose format changed; the kept corpora of the others stay):
 
     fuzz/make_corpus.py [--dome-tool build/host32/tools/dome/celestrova-dome] [--only TARGET]
 """
@@ -514,6 +514,111 @@ def studio_request_seeds() -> Seeds:
     return seeds
 
 
+# ---- texdb ----
+
+
+def texdb_hash(name: str) -> int:
+    h = 0
+    for c in name.encode("latin-1"):
+        h = (h * 33 + c) & 0xFFFFFFFF
+    return (h + (h >> 5)) & 0xFFFFFFFF
+
+
+def texdb_level(encoding: int, w: int, h: int) -> int:
+    """A level's bytes by the format's rule."""
+    if encoding == 0x83F0:
+        return max(w, 4) * max(h, 4) // 2
+    if encoding == 0x83F3:
+        return max(w, 4) * max(h, 4)
+    return w * h * (4 if encoding == 0x1401 else 2)
+
+
+def texdb_total(encoding: int, w: int, h: int, mips: bool) -> int:
+    """The payload's bytes: every level down to 1x1 with mips."""
+    total = texdb_level(encoding, w, h)
+    while mips and (w > 1 or h > 1):
+        w, h = max(w // 2, 1), max(h // 2, 1)
+        total += texdb_level(encoding, w, h)
+    return total
+
+
+def texdb_record(
+    name: str, encoding: int, w: int, h: int, mips: bool, payload: Optional[bytes] = None, rle: int = 0
+) -> bytes:
+    if payload is None:
+        payload = bytes((i * 37) & 255 for i in range(texdb_total(encoding, w, h, mips)))
+    head = struct.pack(
+        "<HHHHII", texdb_hash(name) & 0xFFFF, encoding, w, h | (0x8000 if mips else 0), len(payload) + 4, rle
+    )
+    return head + payload
+
+
+def texdb_input(txt: str, tmb: bytes, dat: bytes, toc: Optional[bytes] = None) -> bytes:
+    """The texdb target's input: a toc flag, then txt, tmb and dat each after a u16 length, the toc last."""
+    parts = (txt.encode("latin-1"), tmb, dat)
+    return bytes([0 if toc is None else 1]) + b"".join(struct.pack("<H", len(p)) + p for p in parts) + (toc or b"")
+
+
+def texdb_seeds() -> Seeds:
+    cat = "cat=0 name=sky onfoot=5 slow=5 fast=5 defaultformat=2 defaultstream=1\n"
+    textures = [
+        ("sky_day", 0x83F0, 8, 4, True),
+        ("stars", 0x83F3, 4, 4, True),
+        ("grid", 0x1401, 2, 2, False),
+        ("sky_565", 0x8363, 4, 2, True),
+    ]
+    txt = cat + "".join(
+        '"%s" width=%d height=%d mipmode=%d alphamode=%d streammode=1 format=2\n'
+        % (n, w, h, int(m), 2 if e != 0x83F0 else 0)
+        for n, e, w, h, m in textures
+    )
+    dat = b"".join(texdb_record(n, e, w, h, m) for n, e, w, h, m in textures)
+    tmb = b"".join(texdb_record(n, e, 1, 1, False) for n, e, w, h, m in textures)
+    offsets, at = [], 0
+    for n, e, w, h, m in textures:
+        offsets.append(at)
+        at += 16 + texdb_total(e, w, h, m)
+    toc = struct.pack("<I", len(dat)) + b"".join(struct.pack("<I", o) for o in offsets)
+    # An RLE-packed 8x8 DXT1 record, marker 0xAA: a run of 1 of a segment starting with the marker,
+    # a run of 0, a run of 2, a literal segment.
+    packed = bytes(
+        [0xAA, 1, 0xAA, 1, 2, 3, 4, 5, 6, 7, 0xAA, 0]
+        + [9] * 8
+        + [0xAA, 2]
+        + list(range(8, 0, -1))
+        + list(range(0x10, 0x18))
+    )
+    rle_txt = cat + '"packed" width=8 height=8 mipmode=0 alphamode=0\n'
+    long_name = "a_texture_name_of_forty_characters_long"
+    long_txt = cat + '"%s" width=4 height=4 mipmode=0 alphamode=0\n' % long_name
+    one_long = texdb_record(long_name, 0x83F0, 4, 4, False)
+    keys = (
+        cat.replace("\n", "\r\n")
+        + ' "grid" width=2 height=2 mipmode=0 png=grid.png hasbias=1 isdetail=2 detailtile=0 "affiliate=x"\r\n'
+        + '"x" width=2 height=2\n'
+    )
+    long_category = (
+        'cat=0 "name=a category of a name far longer than a line of text needs"' + cat[len("cat=0 name=sky") :]
+    )
+    return {
+        "four-textures": texdb_input(txt, tmb, dat, toc),
+        "no-toc": texdb_input(txt, tmb, dat),
+        "stale-toc": texdb_input(txt, tmb, dat, struct.pack("<I", 7) + toc[4:]),
+        "affiliate": texdb_input(txt + '"alias" "affiliate=sky_day"\n', tmb, dat, toc + struct.pack("<I", 0xFFFFFFFF)),
+        "rle": texdb_input(
+            rle_txt,
+            texdb_record("packed", 0x83F0, 4, 4, False),
+            texdb_record("packed", 0x83F0, 8, 8, False, packed, 0xAA),
+        ),
+        "long-name": texdb_input(long_txt, one_long, one_long),
+        "crlf-and-keys": texdb_input(
+            keys, texdb_record("x", 0x1401, 1, 1, False), texdb_record("x", 0x1401, 2, 2, False)
+        ),
+        "cut-short": texdb_input(txt, tmb, dat[:-5], toc),
+        "long-category-name": texdb_input(long_category + txt[len(cat) :], tmb, dat, toc),
+    }
+
+
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--dome-tool", help="celestrova-dome; without it the dome seeds stay as they are")
@@ -526,6 +631,7 @@ def main() -> int:
         "frame": frame_seeds(),
         "dome": dome_seeds(args.dome_tool),
         "studio_request": studio_request_seeds(),
+        "texdb": texdb_seeds(),
     }
     for target, seeds in sets.items():
         if not seeds or (args.only and target not in args.only):

@@ -23,9 +23,8 @@ RwTexture* g_known[16];
 int g_knownCount;
 std::string g_manifestPath;
 
-// The database is the same for every input, so it is loaded once, through the game's own Load,
-// and handed back on every later call: the game keeps every database it loads, and loading the
-// same folder anew for each of millions of inputs would only measure the PNG decoder.
+// The database is the same for every input: loaded once, through the game's own Load, which
+// hands the same database back on every later call, as the game does with a name it has loaded.
 typedef TextureDatabaseRuntime* LoadFn(const char* name, bool fullyLoad, TextureDatabaseFormat format);
 LoadFn* g_gameLoad;
 TextureDatabaseRuntime* g_database;

@@ -51,7 +51,7 @@ struct RwTexture {
     char mask[32];              // 0x30
     uint32_t filterAddressing;  // 0x50
     int32_t refCount;           // 0x54
-    // stand-in: the decoded PNG
+    // stand-in: level 0 of the texture's record, decoded on first use
     int width, height;
     uint8_t* pixels;  // RGBA8, width*height*4 bytes
 };
@@ -319,13 +319,15 @@ int RwStreamClose(RwStream* stream, void* data);
 RpClump* RpClumpStreamRead(RwStream* stream);
 RpAtomic* GetFirstAtomic(RpClump* clump);
 
+// The game's values: DF_Default picks one of the others by what the graphics chip takes.
 enum TextureDatabaseFormat {
     DF_UNC = 0,
     DF_DXT = 1,
-    DF_386 = 2,
-    DF_PVR = 3,
-    DF_ETC = 4,
-    DF_Default = 5,
+    DF_360 = 2,
+    DF_PS3 = 3,
+    DF_PVR = 4,
+    DF_ETC = 5,
+    DF_Default = 6,
 };
 
 // Only the static members are the game's interface; a database's contents are texdb.cpp's.

@@ -1,24 +1,24 @@
-// Texture databases of the game: the folder texdb/<name>/ under the files folder, one texture per
-// PNG file, named by the file's stem. A name is found only while its database is registered.
+// Texture databases of the game, in its own format: texdb/<name>/<name>.txt and the .dxt.tmb,
+// .dxt.dat and .dxt.toc beside it, read by the game's rules (tools/texdb/format/). A database
+// that the reader refuses does not load; its reason is kept for the simulator to say. Lookups
+// hash the name (32 bits, exact bytes, no case folding) and search the registered databases,
+// the last registered one that holds the hash winning; an affiliate finds its target. A texture's
+// pixels are level 0 of its full record, decoded on first use, as the rasterizer samples them.
 
-// 64-bit inode numbers and offsets: a 32-bit readdir fails on them (EOVERFLOW) otherwise.
-#define _FILE_OFFSET_BITS 64
-
-#include <dirent.h>
 #include <stdio.h>
 #include <string.h>
-#include <strings.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#include <stb/stb_image.h>
-
+#include "database.h"
 #include "engine.h"
+#include "name_hash.h"
+#include "pixels.h"
 
 namespace {
 
@@ -26,14 +26,18 @@ namespace {
 // anything but the 2 the module writes, so a test sees it set.
 const uint32_t kInitialFilterAddressing = 0x1106;
 
-struct Entry {
-    std::string stem;                    // the full file stem; the texture's name may be cut
+struct Texture {
     std::unique_ptr<RwTexture> texture;  // one object for the database's life
+    const texdb::Record* record = nullptr;
+    std::once_flag decoded;
+    std::vector<uint8_t> rgba;
 };
 
 struct Database : TextureDatabaseRuntime {
     std::string name;
-    std::vector<Entry> entries;
+    texdb::Database data;
+    std::map<uint32_t, size_t> byHash;  // entry hash -> the texture of its own it finds
+    std::vector<std::unique_ptr<Texture>> textures;
 };
 
 // Every database loaded lives until the process ends, as the game's do.
@@ -48,38 +52,67 @@ std::vector<Database*>& Registered() {
     return *registered;
 }
 
-bool HasPngExtension(const char* file, size_t* stemLength) {
-    size_t length = strlen(file);
-    if (length <= 4 || strcasecmp(file + length - 4, ".png") != 0) return false;
-    *stemLength = length - 4;
-    return true;
+// Why each database name last failed to load.
+std::map<std::string, std::string>& Refusals() {
+    static auto* refusals = new std::map<std::string, std::string>();
+    return *refusals;
 }
 
-std::unique_ptr<RwTexture> MakeTexture(const std::string& stem, const std::string& path, Database* database) {
-    std::unique_ptr<RwTexture> texture(new RwTexture());
-    memset(texture.get(), 0, sizeof(RwTexture));
-    texture->dict = database;
-    snprintf(texture->name, sizeof(texture->name), "%s", stem.c_str());
-    texture->filterAddressing = kInitialFilterAddressing;
-    texture->refCount = 1;
-    int width = 0, height = 0, channels = 0;
-    // A file that does not decode still gives a texture, one without pixels.
-    uint8_t* pixels = stbi_load(path.c_str(), &width, &height, &channels, 4);
-    if (pixels) {
-        texture->width = width;
-        texture->height = height;
-        texture->pixels = pixels;  // kept as long as the texture
+std::mutex& TextureMutex() {
+    static auto* mutex = new std::mutex();
+    return *mutex;
+}
+
+std::unique_ptr<Database> Open(const char* name, TextureDatabaseFormat format, std::string* why) {
+    if (format != DF_DXT && format != DF_Default) {
+        *why = "format " + std::to_string((int)format) + ": the stand-in reads only the DXT files";
+        return nullptr;
     }
-    return texture;
+    const std::string folder = game_file_path((std::string("texdb/") + name).c_str());
+    std::unique_ptr<Database> db(new Database());
+    db->name = name;
+    if (!texdb::ReadDatabase(folder, name, &db->data, why)) return nullptr;
+    const std::vector<texdb::TxtEntry>& entries = db->data.txt.entries;
+    for (size_t i = 0; i < entries.size(); i++) {
+        const int k = db->data.RecordOf(i);
+        if (k < 0) continue;
+        std::unique_ptr<Texture> t(new Texture());
+        t->record = &db->data.full[(size_t)k];
+        t->texture.reset(new RwTexture());
+        RwTexture* texture = t->texture.get();
+        memset(texture, 0, sizeof(RwTexture));
+        texture->dict = db.get();
+        snprintf(texture->name, sizeof(texture->name), "%s", entries[i].name.c_str());
+        texture->filterAddressing = kInitialFilterAddressing;
+        texture->refCount = 1;
+        db->byHash[entries[i].hash] = db->textures.size();
+        db->textures.push_back(std::move(t));
+    }
+    // Affiliates (and the game's entries for long names) find their target's texture.
+    for (const texdb::TxtEntry& e : entries) {
+        if (texdb::OwnsRecord(e)) continue;
+        auto target = db->byHash.find(texdb::NameHash(e.affiliate));
+        if (target != db->byHash.end()) db->byHash[e.hash] = target->second;
+    }
+    return db;
 }
 
 RwTexture* Find(const char* name) {
     if (!name) return nullptr;
-    const std::vector<Database*>& registered = Registered();
-    for (auto it = registered.rbegin(); it != registered.rend(); ++it) {
-        for (const Entry& entry : (*it)->entries) {
-            if (strcasecmp(entry.stem.c_str(), name) == 0) return entry.texture.get();
-        }
+    const uint32_t hash = texdb::NameHash(name);
+    RwTexture* found = nullptr;
+    for (Database* db : Registered()) {
+        auto it = db->byHash.find(hash);
+        if (it != db->byHash.end()) found = db->textures[it->second]->texture.get();
+    }
+    return found;
+}
+
+Texture* TextureOf(const RwTexture* texture) {
+    if (!texture) return nullptr;
+    for (const auto& db : Loaded()) {
+        for (const auto& t : db->textures)
+            if (t->texture.get() == texture) return t.get();
     }
     return nullptr;
 }
@@ -90,28 +123,19 @@ RwTexture* game_texture_find(const char* name) { return Find(name); }
 
 TextureDatabaseRuntime* TextureDatabaseRuntime::Load(const char* name, bool fullyLoad, TextureDatabaseFormat format) {
     Database* result = nullptr;
-    std::string folder;
-    if (name) folder = game_file_path((std::string("texdb/") + name).c_str());
-    DIR* dir = name ? opendir(folder.c_str()) : nullptr;
-    if (dir) {
-        std::vector<std::string> files;
-        while (dirent* item = readdir(dir)) files.push_back(item->d_name);
-        closedir(dir);
-        // Directory order is the file system's; sorted, the same names give the same database.
-        std::sort(files.begin(), files.end());
-        std::unique_ptr<Database> database(new Database());
-        database->name = name;
-        for (const std::string& file : files) {
-            size_t stemLength = 0;
-            if (!HasPngExtension(file.c_str(), &stemLength)) continue;
-            std::string stem = file.substr(0, stemLength);
-            Entry entry;
-            entry.stem = stem;
-            entry.texture = MakeTexture(stem, folder + "/" + file, database.get());
-            database->entries.push_back(std::move(entry));
+    if (name) {
+        // A database of the same name already loaded is handed back, not read again.
+        for (const auto& db : Loaded())
+            if (db->name == name) result = db.get();
+        if (!result) {
+            std::string why;
+            std::unique_ptr<Database> db = Open(name, format, &why);
+            Refusals()[name] = why;
+            if (db) {
+                result = db.get();
+                Loaded().push_back(std::move(db));
+            }
         }
-        result = database.get();
-        Loaded().push_back(std::move(database));
     }
     GtasaEvent* event = game_record(GE_TEXDB, "load");
     snprintf(event->text, sizeof(event->text), "%s", name ? name : "");
@@ -149,9 +173,32 @@ RwTexture* TextureDatabaseRuntime::GetTexture(const char* name) {
 const char* gtasa_texture_name(const void* texture) { return texture ? ((const RwTexture*)texture)->name : ""; }
 
 const uint8_t* gtasa_texture_pixels(const void* texture, int* width, int* height) {
-    const RwTexture* t = (const RwTexture*)texture;
-    const uint8_t* pixels = t ? t->pixels : nullptr;
-    if (width) *width = pixels ? t->width : 0;
-    if (height) *height = pixels ? t->height : 0;
+    Texture* t = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(TextureMutex());
+        t = TextureOf((const RwTexture*)texture);
+    }
+    const uint8_t* pixels = nullptr;
+    int w = 0, h = 0;
+    if (t) {
+        std::call_once(t->decoded, [t] {
+            int dw = 0, dh = 0;
+            if (texdb::DecodeLevel(*t->record, 0, &t->rgba, &dw, &dh)) {
+                t->texture->width = dw;
+                t->texture->height = dh;
+                t->texture->pixels = t->rgba.data();
+            }
+        });
+        pixels = t->texture->pixels;
+        w = pixels ? t->texture->width : 0;
+        h = pixels ? t->texture->height : 0;
+    }
+    if (width) *width = w;
+    if (height) *height = h;
     return pixels;
+}
+
+const char* gtasa_texdb_refusal(const char* name) {
+    auto it = name ? Refusals().find(name) : Refusals().end();
+    return it == Refusals().end() ? "" : it->second.c_str();
 }

@@ -17,7 +17,7 @@ protected:
         const char* names[] = {"sunny", "clouds", "storm", "rain", "stars"};
         uint8_t shade = 40;
         for (const char* name : names) {
-            h.WritePng(std::string("files/texdb/celestrova/") + name + ".png", 4, 4, shade, shade, 255, 255);
+            h.WriteTexture("files/texdb/celestrova", name, 4, 4, shade, shade, 255, 255);
             shade = (uint8_t)(shade + 40);
         }
         h.WriteFile("files/texdb/celestrova/skyboxes.dat",

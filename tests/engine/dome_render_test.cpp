@@ -77,7 +77,7 @@ bool CastRay(const float* vertices, const float* uvs, const uint16_t* triangles,
 TEST_P(DomeTexel, TheCentrePixelShowsTheTexelOnTheViewRay) {
     const View& view = GetParam();
     ModuleHarness h;
-    h.WritePng("files/texdb/celestrova/grid.png", kTexW, kTexH, Grid());
+    h.WriteTexture("files/texdb/celestrova", "grid", kTexW, kTexH, Grid());
     h.WriteFile("files/texdb/celestrova/skyboxes.dat", "skytexs\n0 grid\nend\n");
     if (view.model[0]) {
         std::ifstream in(std::string(CELESTROVA_FIXTURES_DIR) + "/rw/" + view.model, std::ios::binary);

@@ -13,9 +13,9 @@ const char kAllTweaksOn[] =
 void WriteSky(ModuleHarness& h, const Sky& sky) {
     const std::string texdb = "files/texdb/celestrova/";
     if (sky.textures) {
-        h.WritePng(texdb + "day.png", 2, 2, 120, 160, 230, 255);
-        h.WritePng(texdb + "rain.png", 2, 2, 90, 90, 100, 255);
-        h.WritePng(texdb + "stars.png", 2, 2, 10, 10, 20, 255);
+        h.WriteTexture(texdb, "day", 2, 2, 120, 160, 230, 255);
+        h.WriteTexture(texdb, "rain", 2, 2, 90, 90, 100, 255);
+        h.WriteTexture(texdb, "stars", 2, 2, 10, 10, 20, 255);
     }
     if (sky.manifest) h.WriteFile(texdb + "skyboxes.dat", "skytexs\n0, day\n8, rain\n20, stars\nend\n");
     if (sky.dome) h.WriteDome(texdb + "skybox.dff", 8, "day");

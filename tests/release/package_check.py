@@ -9,14 +9,16 @@ to be caught. --install: runs `cmake --install` into a fresh prefix and checks t
 What is checked: the listing, as the files go onto the phone; the library byte for byte the
 checked artifact (SHA-256); the default dome; the project's licence; the notice, with its terms,
 of every library the artifact carries (found from the names it exports, the terms read from the
-library's own source); a README that names every file. With --sim, `celestrova-sim --check` reads
-the manifest template as the module does: no line it cannot read, every weather type given a
-texture by a line that names it (the textures themselves are absent: the package carries no
-texture database), and the dome drawable.
+library's own source); a README that names every file; the sample sky's texture database read
+by the reader (`celestrova-texdb check` finds no problem) and byte for byte what celestrova-texdb
+builds from the sample sky's PNGs. With --sim, `celestrova-sim --check` reads the manifest as
+the module does: no line it cannot read, every weather type given a texture by a line that names
+it (seen with the database taken away, where each such line names a texture not found), and with
+the database no problem at all: every texture named is in it, the dome drawable.
 
 usage: package_check.py (--package BUILD --cpack CPACK | --install BUILD --cmake CMAKE)
                         --artifact LIB --version-header H --dome DFF --license FILE
-                        --stb-header H --scratch DIR [--sim SIM]
+                        --stb-header H --texdb PROGRAM --sample-sky DIR --scratch DIR [--sim SIM]
 """
 
 import argparse
@@ -33,10 +35,12 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import check_artifact  # noqa: E402
 
 LIBRARY = "libCelestrova.so"
-DOME = "texdb/celestrova/skybox.dff"
-MANIFEST = "texdb/celestrova/skyboxes.dat"
+SKY = "texdb/celestrova"
+DOME = SKY + "/skybox.dff"
+MANIFEST = SKY + "/skyboxes.dat"
+DATABASE = [SKY + "/celestrova" + part for part in (".txt", ".dxt.tmb", ".dxt.dat", ".dxt.toc")]
 NOTICES = "THIRD-PARTY.txt"
-LISTING = sorted([LIBRARY, DOME, MANIFEST, "README.txt", "LICENSE.txt", NOTICES])
+LISTING = sorted([LIBRARY, DOME, MANIFEST, *DATABASE, "README.txt", "LICENSE.txt", NOTICES])
 WEATHER_SLOTS = 21  # weather types 0 to 20
 
 
@@ -94,19 +98,46 @@ def check_folder(top: str, args: argparse.Namespace, carried: List[Tuple[str, st
 
     readme = (read("README.txt") or b"").decode("utf-8", "replace")
     for name in LISTING:
-        if name != "README.txt" and name not in readme:
+        shown = name if name not in DATABASE[1:] else os.path.basename(name)
+        if name != "README.txt" and shown not in readme:
             failures.append("README.txt: does not say what %s is" % name)
+
+    # The sample sky's database: what the reader makes of it, and what the tool builds.
+    if all(read(name) is not None for name in DATABASE):
+        run = subprocess.run([args.texdb, "check", os.path.join(top, SKY)], capture_output=True, text=True)
+        if run.returncode != 0:
+            failures.append("the texture database: %s" % (run.stdout + run.stderr).strip().splitlines()[0])
+        built = os.path.join(args.scratch, "sample-sky")
+        shutil.rmtree(built, ignore_errors=True)
+        run = subprocess.run([args.texdb, "build", args.sample_sky, "--out", built], capture_output=True, text=True)
+        if run.returncode != 0:
+            failures.append("celestrova-texdb build %s: %s" % (args.sample_sky, run.stderr.strip()))
+        else:
+            for name in DATABASE:
+                same(name, os.path.join(built, os.path.basename(name)), "the sample sky's database as built")
     return failures
 
 
 def check_template(top: str, sim: str, scratch: str) -> List[str]:
-    """What celestrova-sim --check makes of the package's manifest template and dome."""
+    """What celestrova-sim --check makes of the package's manifest and dome, with and without its
+    database."""
     settings = os.path.join(scratch, "settings")
     os.makedirs(settings, exist_ok=True)
+    failures = []
+    whole = subprocess.run([sim, "--check", "--files", top, "--settings", settings], capture_output=True, text=True)
+    for line in whole.stdout.splitlines():
+        if ": error: " in line:
+            failures.append(line)
+    if whole.returncode != 0 and not failures:
+        failures.append("celestrova-sim --check exited with %d: %s" % (whole.returncode, whole.stderr.strip()))
+    # Without the database every line that gives a slot names a texture not found, with the slot.
+    bare = os.path.join(scratch, "without-database")
+    shutil.rmtree(bare, ignore_errors=True)
+    shutil.copytree(top, bare, ignore=shutil.ignore_patterns("celestrova.txt", "celestrova.dxt.*"))
+    top = bare
     run = subprocess.run([sim, "--check", "--files", top, "--settings", settings], capture_output=True, text=True)
     if run.returncode not in (0, 1):
-        return ["celestrova-sim --check exited with %d: %s" % (run.returncode, run.stderr.strip())]
-    failures = []
+        return failures + ["celestrova-sim --check exited with %d: %s" % (run.returncode, run.stderr.strip())]
     manifest = os.path.join(top, MANIFEST)
     with open(manifest, encoding="utf-8") as f:
         lines = f.read().split("\n")
@@ -125,7 +156,7 @@ def check_template(top: str, sim: str, scratch: str) -> List[str]:
         if m:
             names[int(m.group(1))] = m.group(2)
             continue
-        if ": error: " in line:
+        if ": error: " in line and not line.startswith(os.path.join(top, SKY) + ": error: no texture database"):
             failures.append("a line the module cannot read: " + line)
     for slot in range(WEATHER_SLOTS):
         if slot not in given:
@@ -173,6 +204,16 @@ def faulty_copies(archive: str, scratch: str) -> Iterator[Tuple[str, str]]:
             "a template line misnaming its weather",
             lambda n, d: d.replace(b"EXTRASUNNY_SF", b"EXTRASUNNY_LA") if n == MANIFEST else d,
         ),
+        ("the texture database missing its toc", lambda n, d: None if n == DATABASE[3] else d),
+        ("the texture database cut short", lambda n, d: d[:-1] if n == DATABASE[2] else d),
+        (
+            "a texture of the database changed",
+            lambda n, d: d[:4096] + bytes([d[4096] ^ 1]) + d[4097:] if n == DATABASE[2] else d,
+        ),
+        (
+            "a template line naming a texture not in the database",
+            lambda n, d: d.replace(b"\n8, sky_rainy", b"\n8, sky_rain") if n == MANIFEST else d,
+        ),
     ]
     for what, change in faults:
         path = os.path.join(scratch, "faulty.zip")
@@ -194,7 +235,16 @@ def main() -> int:
     mode.add_argument("--install", metavar="BUILD")
     ap.add_argument("--cpack")
     ap.add_argument("--cmake")
-    for opt in ("--artifact", "--version-header", "--dome", "--license", "--stb-header", "--scratch"):
+    for opt in (
+        "--artifact",
+        "--version-header",
+        "--dome",
+        "--license",
+        "--stb-header",
+        "--texdb",
+        "--sample-sky",
+        "--scratch",
+    ):
         ap.add_argument(opt, required=True)
     ap.add_argument("--sim")
     args = ap.parse_args()

@@ -532,11 +532,20 @@ TEST(SimCheck, TheSampleHasNoFaults) {
     Result r = RunSim({"--check"}, dir.path());
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out.find("error"), std::string::npos) << r.out;
-    // The only notes say what the dome holds: the manifest and the settings file have none.
-    const std::string dome = kAssets + "/files/texdb/celestrova/skybox.dff: note: ";
+    // The only notes say that the sample's PNGs have no database of their own yet and what the
+    // dome holds: the manifest and the settings file have none.
+    const std::string sky = kAssets + "/files/texdb/celestrova";
+    const std::string dome = sky + "/skybox.dff: note: ";
     std::vector<std::string> notes;
     for (const std::string& line : Split(r.out, '\n')) {
         if (line.find(": note: ") == std::string::npos) continue;
+        if (line.compare(0, sky.size() + 8, sky + ": note: ") == 0) {
+            EXPECT_EQ(line, sky +
+                                ": note: no texture database: checked with the one built from its 7 PNGs; the game "
+                                "needs it built (celestrova-texdb build " +
+                                sky + ")");
+            continue;
+        }
         EXPECT_EQ(line.compare(0, dome.size(), dome), 0) << line;
         notes.push_back(line.substr(std::min(line.size(), dome.size())));
     }
@@ -546,6 +555,81 @@ TEST(SimCheck, TheSampleHasNoFaults) {
         "Bin Mesh: 1 triangle-list mesh holding every triangle once",
     };
     EXPECT_EQ(notes, expected) << r.out;
+}
+
+// ---- The texture database ----
+
+// A sky folder of PNGs: a day sky for every weather and stars, 64x32, with alpha, and the sample's
+// dome.
+void WritePngSky(const TempDir& dir, const std::string& files) {
+    const std::string sky = files + "/texdb/celestrova/";
+    std::string manifest = "skytexs\n";
+    for (int slot = 0; slot < 20; slot++) manifest += std::to_string(slot) + " sky_day\n";
+    dir.Write(sky + "skyboxes.dat", manifest + "20 sky_stars\nend\n");
+    dir.Write(sky + "skybox.dff", Slurp(kAssets + "/files/texdb/celestrova/skybox.dff"));
+    for (int t = 0; t < 2; t++) {
+        std::vector<uint8_t> rgba(64 * 32 * 4);
+        for (int i = 0; i < 64 * 32; i++) {
+            const uint8_t v = (uint8_t)(i % 64 * 4);
+            const uint8_t texel[4] = {v, (uint8_t)(i / 64 * 8), (uint8_t)(t ? 240 : 90), (uint8_t)(t ? v : 200)};
+            memcpy(&rgba[(size_t)i * 4], texel, 4);
+        }
+        std::string error;
+        EXPECT_TRUE(common::WritePng(dir / (sky + (t ? "sky_stars.png" : "sky_day.png")), rgba.data(), 64, 32, &error))
+            << error;
+    }
+}
+
+// A folder of PNGs is built into a database of the run's own, which the run says; the folder is
+// not written. A folder holding the database celestrova-texdb builds from the same PNGs is loaded
+// as it is and gives the same pictures; --check says when its PNGs are newer than it.
+TEST(SimDatabase, APngFolderIsBuiltForTheRunAndADatabaseIsLoadedAsItIs) {
+    TempDir dir;
+    WritePngSky(dir, "pngs");
+    const std::vector<std::string> before = Entries(dir / "pngs/texdb/celestrova");
+    const std::vector<std::string> run = {
+        "--settings", kAssets + "/settings", "--hours",         "1",         "--preview-times", "00:30", "--size",
+        "64x36",      "--no-timelapse",      "--calendar-time", "1700000000"};
+    auto with = [&](std::vector<std::string> args) {
+        args.insert(args.end(), run.begin(), run.end());
+        return args;
+    };
+    Result fromPngs = RunSim(with({"--files", "pngs", "--out", "a"}), dir.path());
+    ASSERT_EQ(fromPngs.status, 0) << fromPngs.err;
+    EXPECT_NE(fromPngs.out.find("  note: built the texture database of the 2 PNGs in pngs/texdb/celestrova into a "
+                                "scratch folder (the folder itself is not written"),
+              std::string::npos)
+        << fromPngs.out;
+    EXPECT_EQ(Entries(dir / "pngs/texdb/celestrova"), before) << "nothing written into the user's folder";
+
+    WritePngSky(dir, "built");
+    Result build = ExecNative(SIM_TEXDB, {"build", "built/texdb/celestrova"}, dir.path());
+    ASSERT_EQ(build.status, 0) << build.err;
+    Result fromDatabase = RunSim(with({"--files", "built", "--out", "b"}), dir.path());
+    ASSERT_EQ(fromDatabase.status, 0) << fromDatabase.err;
+    EXPECT_EQ(fromDatabase.out.find("note: built"), std::string::npos) << fromDatabase.out;
+    EXPECT_TRUE(Slurp(dir / "a/preview-0030.png") == Slurp(dir / "b/preview-0030.png"))
+        << "the same database, the same picture";
+
+    Result fresh = RunSim({"--check", "--files", "built", "--settings", kAssets + "/settings"}, dir.path());
+    EXPECT_EQ(fresh.status, 0) << fresh.out;
+    EXPECT_EQ(fresh.out.find("built/texdb/celestrova/sky_day.png"), std::string::npos) << fresh.out;
+    const struct timespec later[2] = {{time(nullptr) + 10, 0}, {time(nullptr) + 10, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (dir / "built/texdb/celestrova/sky_day.png").c_str(), later, 0), 0);
+    Result stale = RunSim({"--check", "--files", "built", "--settings", kAssets + "/settings"}, dir.path());
+    EXPECT_EQ(stale.status, 0) << stale.out;
+    EXPECT_NE(stale.out.find("built/texdb/celestrova/sky_day.png: note: newer than the database "
+                             "built/texdb/celestrova/celestrova.txt"),
+              std::string::npos)
+        << stale.out;
+
+    // A PNG the game could not take: the run stops with the builder's line.
+    dir.Write("pngs/texdb/celestrova/sky fog.png", Slurp(dir / "pngs/texdb/celestrova/sky_day.png"));
+    Result refused = RunSim(with({"--files", "pngs", "--out", "c"}), dir.path());
+    EXPECT_NE(refused.status, 0);
+    EXPECT_EQ(refused.err,
+              "celestrova-sim: celestrova-texdb: pngs/texdb/celestrova/sky fog.png: the name \"sky fog\" "
+              "holds a blank (the game's txt splits words there)\n");
 }
 
 // ---- --check on the dome ----

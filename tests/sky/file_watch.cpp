@@ -1,8 +1,6 @@
-// fopen, fopen64, fclose and opendir of the test executable: record or fail, then hand on to the
-// C library's own.
+// fopen, fopen64 and fclose of the test executable: record, then hand on to the C library's own.
 #include "file_watch.h"
 
-#include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <string.h>
@@ -12,7 +10,6 @@
 namespace {
 
 std::string g_suffix;
-std::string g_failDir;
 std::vector<WatchedOpen> g_opens;
 std::vector<WatchedClose> g_closes;
 
@@ -43,8 +40,6 @@ void WatchFiles(const char* suffix) {
 const std::vector<WatchedOpen>& WatchedOpens() { return g_opens; }
 const std::vector<WatchedClose>& WatchedCloses() { return g_closes; }
 
-void FailOpendir(const char* suffix) { g_failDir = suffix ? suffix : ""; }
-
 extern "C" FILE* fopen(const char* path, const char* mode) {
     static auto real = Next<FILE* (*)(const char*, const char*)>("fopen");
     return Watch(path, mode, real(path, mode));
@@ -66,13 +61,4 @@ extern "C" int fclose(FILE* file) {
         }
     }
     return real(file);
-}
-
-extern "C" DIR* opendir(const char* path) {
-    static auto real = Next<DIR* (*)(const char*)>("opendir");
-    if (EndsWith(path, g_failDir)) {
-        errno = ENOENT;
-        return nullptr;
-    }
-    return real(path);
 }

@@ -1,7 +1,6 @@
 // Watching the module's file opening from inside the test executable: fopen and fclose are
 // defined here (the module binds to them through -rdynamic) and record the manifest's opening
-// and closing, stamped from the stand-ins' shared sequence. opendir is taken over too, so a test
-// can make the game's texture database folder unreadable while its files stay readable.
+// and closing, stamped from the stand-ins' shared sequence.
 #pragma once
 
 #include <stdio.h>
@@ -26,6 +25,3 @@ struct WatchedClose {
 void WatchFiles(const char* suffix);
 const std::vector<WatchedOpen>& WatchedOpens();
 const std::vector<WatchedClose>& WatchedCloses();
-
-// While on, opendir of a path ending with `suffix` fails as for a missing folder.
-void FailOpendir(const char* suffix);

@@ -7,8 +7,10 @@
 
 namespace {
 
-// Names of 40, 32 and 31 characters, the shorter ones prefixes of the longest, so that a name
-// cut to fit the 32-byte buffer would find a texture.
+// Names of 40, 32 and 31 characters, the shorter ones prefixes of the longest; the database holds
+// the one of 31 (the game's database cannot hold it beside the longer ones: it gives each of them
+// an entry of its first 31 characters), so that a name cut to fit the 32-byte buffer would find a
+// texture.
 const std::string kName40 = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
 const std::string kName32 = kName40.substr(0, 32);
 const std::string kName31 = kName40.substr(0, 31);
@@ -79,7 +81,7 @@ class ManifestTable : public ::testing::TestWithParam<ManifestCase> {};
 TEST_P(ManifestTable, FillsTheSlots) {
     const ManifestCase& c = GetParam();
     ModuleHarness h;
-    WriteTextures(h, {"a", "b", "c", "d", "e", ",", "#a", kName40, kName32, kName31});
+    WriteTextures(h, {"a", "b", "c", "d", "e", ",", "#a", kName31});
     h.WriteFile(kManifest, c.manifest);
     h.WriteDome(kDomeFile, 8, "a");
     ASSERT_TRUE(h.LoadAll());
@@ -146,7 +148,6 @@ protected:
         WatchFiles("skyboxes.dat");
         return gtasa_run_init3(nullptr);
     }
-    void TearDown() override { FailOpendir(nullptr); }
 
     static void ExpectNoTextures(ModuleHarness& h) {
         const SlotTable& slots = h.Global<SlotTable>("aSkyboxes");
@@ -195,7 +196,7 @@ TEST_F(SkyManifestFiles, ALongPathIsCutTo255Characters) {
     ASSERT_LT(h.Root().size(), 200u);
     const std::string padding(240 - h.Root().size() - 1, 'f');
     const std::string folder = h.Root() + "/" + padding;
-    h.WritePng(padding + "/texdb/celestrova/a.png", 1, 1, 10, 10, 10, 255);
+    h.WriteTexture(padding + "/texdb/celestrova", "a", 1, 1, 10, 10, 10, 255);
     qrv_set_files_folder(folder.c_str());
     const std::string path = folder + "/texdb/celestrova/skyboxes.dat";
     ASSERT_EQ(270u, path.size());
@@ -210,9 +211,8 @@ TEST_F(SkyManifestFiles, ALongPathIsCutTo255Characters) {
 
 TEST_F(SkyManifestFiles, DatabaseMissingLeavesTheManifestUnread) {
     h.WriteFile(kManifest, "skytexs\n1, a\nend\n");
-    FailOpendir("texdb/celestrova");
+    ASSERT_EQ(0, remove(h.Path(std::string(kTexdb) + "/celestrova.txt").c_str()));
     uint32_t result = Init();
-    FailOpendir(nullptr);
 
     std::vector<const GtasaEvent*> texdb = ModuleHarness::Events(GE_TEXDB);
     ASSERT_EQ(1u, texdb.size()) << "only the failed load";

@@ -17,11 +17,11 @@ const char kTexdb[] = "files/texdb/celestrova";
 const char kManifest[] = "files/texdb/celestrova/skyboxes.dat";
 const char kDomeFile[] = "files/texdb/celestrova/skybox.dff";
 
-// One-pixel textures of the module's database, named by their file stems.
+// One-pixel textures of the module's database.
 inline void WriteTextures(ModuleHarness& h, const std::vector<std::string>& names) {
     uint8_t shade = 10;
     for (const std::string& name : names) {
-        h.WritePng(std::string(kTexdb) + "/" + name + ".png", 1, 1, shade, shade, shade, 255);
+        h.WriteTexture(kTexdb, name, 1, 1, shade, shade, shade, 255);
         shade = (uint8_t)(shade + 20);
     }
 }

@@ -17,11 +17,9 @@
 
 #include <gtest/gtest.h>
 
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-
 #include "bits.h"
+#include "database.h"
+#include "database_write.h"
 #include "dome_checks.h"
 #include "dome_writer.h"
 #include "game/engine.h"
@@ -62,9 +60,30 @@ protected:
         if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), file);
         fclose(file);
     }
-    void WritePng(const std::string& rel, int w, int h, const Bytes& rgba) const {
-        MakeFolders(rel);
-        ASSERT_TRUE(stbi_write_png(Path(rel).c_str(), w, h, 4, rgba.data(), w * 4)) << rel;
+    // The texture database texdb/<name>/ of the given textures, RGBA8888 and exact; an empty
+    // affiliate makes a texture of its own.
+    struct Texture {
+        std::string name;
+        int w, h;
+        Bytes rgba;
+        std::string affiliate;
+    };
+    void WriteDatabase(const std::string& name, const std::vector<Texture>& textures) const {
+        MakeFolders("texdb/" + name + "/");
+        texdb::Database db;
+        db.name = name;
+        for (const Texture& t : textures) {
+            if (t.affiliate.empty()) {
+                texdb::AddRgbaTexture(&db, t.name, t.w, t.h, t.rgba);
+                continue;
+            }
+            texdb::TxtEntry e;
+            e.name = t.name;
+            e.affiliate = t.affiliate;
+            db.txt.entries.push_back(e);
+        }
+        std::string why;
+        ASSERT_TRUE(texdb::WriteDatabase(Path("texdb/" + name), db, &why)) << why;
     }
 
     // The file read the way the module reads the dome: open, find the clump, read it, close.
@@ -121,19 +140,19 @@ Bytes Solid(int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
 
 TEST_F(GameRw, TextureIsFoundOnlyWhileItsDatabaseIsRegistered) {
     const Bytes pixels = {10, 20, 30, 255, 40, 50, 60, 128};
-    WritePng("texdb/testdb/Alpha.png", 2, 1, pixels);
-    Write("texdb/testdb/broken.png", {1, 2, 3, 4, 5});
-    Write("texdb/testdb/notes.txt", {'x'});
+    WriteDatabase("testdb", {{"Alpha", 2, 1, pixels, ""}, {"alias", 0, 0, {}, "Alpha"}});
 
     EXPECT_EQ(TextureDatabaseRuntime::Load("missing", true, DF_PVR), nullptr);
     TextureDatabaseRuntime* db = TextureDatabaseRuntime::Load("testdb", false, DF_DXT);
-    ASSERT_NE(db, nullptr);
+    ASSERT_NE(db, nullptr) << gtasa_texdb_refusal("testdb");
     EXPECT_EQ(TextureDatabaseRuntime::GetTexture("Alpha"), nullptr) << "loaded but not registered";
 
     TextureDatabaseRuntime::Register(db);
-    RwTexture* alpha = TextureDatabaseRuntime::GetTexture("ALPHA");
+    RwTexture* alpha = TextureDatabaseRuntime::GetTexture("Alpha");
     ASSERT_NE(alpha, nullptr);
-    EXPECT_EQ(TextureDatabaseRuntime::GetTexture("alpha"), alpha) << "one object, any case";
+    EXPECT_EQ(TextureDatabaseRuntime::GetTexture("Alpha"), alpha) << "one object";
+    EXPECT_EQ(TextureDatabaseRuntime::GetTexture("alias"), alpha) << "an affiliate finds its target";
+    EXPECT_EQ(TextureDatabaseRuntime::GetTexture("ALPHA"), nullptr) << "the hash of the exact bytes";
     EXPECT_STREQ(alpha->name, "Alpha");
     EXPECT_STREQ(gtasa_texture_name(alpha), "Alpha");
     EXPECT_NE(alpha->filterAddressing, 2u);
@@ -143,13 +162,11 @@ TEST_F(GameRw, TextureIsFoundOnlyWhileItsDatabaseIsRegistered) {
     EXPECT_EQ(w, 2);
     EXPECT_EQ(h, 1);
     EXPECT_EQ(Bytes(decoded, decoded + 8), pixels);
-
-    RwTexture* broken = TextureDatabaseRuntime::GetTexture("broken");
-    ASSERT_NE(broken, nullptr) << "an undecodable PNG is still a texture";
-    EXPECT_EQ(gtasa_texture_pixels(broken, &w, &h), nullptr);
-    EXPECT_EQ(w, 0);
-    EXPECT_EQ(TextureDatabaseRuntime::GetTexture("notes"), nullptr);
     EXPECT_EQ(TextureDatabaseRuntime::GetTexture("Alph"), nullptr);
+
+    // Loaded once: the same name gives the same database, its files not read again.
+    Write("texdb/testdb/testdb.txt", {'x', 'y'});
+    EXPECT_EQ(TextureDatabaseRuntime::Load("testdb", false, DF_DXT), db);
 
     TextureDatabaseRuntime::Unregister(db);
     EXPECT_EQ(TextureDatabaseRuntime::GetTexture("Alpha"), nullptr);
@@ -168,7 +185,7 @@ TEST_F(GameRw, TextureIsFoundOnlyWhileItsDatabaseIsRegistered) {
         {"load", "testdb", {(intptr_t)db, 0, DF_DXT}},
         {"gettexture", "Alpha", {0, 0, 0}},
         {"register", "", {(intptr_t)db, 0, 0}},
-        {"gettexture", "ALPHA", {(intptr_t)alpha, 0, 0}},
+        {"gettexture", "Alpha", {(intptr_t)alpha, 0, 0}},
     };
     int at = 0;
     for (const Seen& e : expected) {
@@ -187,8 +204,8 @@ TEST_F(GameRw, TextureIsFoundOnlyWhileItsDatabaseIsRegistered) {
 }
 
 TEST_F(GameRw, MostRecentlyRegisteredDatabaseIsSearchedFirst) {
-    WritePng("texdb/first/shared.png", 1, 1, Solid(1, 1, 255, 0, 0, 255));
-    WritePng("texdb/second/shared.png", 1, 1, Solid(1, 1, 0, 255, 0, 255));
+    WriteDatabase("first", {{"shared", 1, 1, Solid(1, 1, 255, 0, 0, 255), ""}});
+    WriteDatabase("second", {{"shared", 1, 1, Solid(1, 1, 0, 255, 0, 255), ""}});
     TextureDatabaseRuntime* first = TextureDatabaseRuntime::Load("first", false, DF_DXT);
     TextureDatabaseRuntime* second = TextureDatabaseRuntime::Load("second", false, DF_DXT);
     ASSERT_NE(first, nullptr);
@@ -204,6 +221,28 @@ TEST_F(GameRw, MostRecentlyRegisteredDatabaseIsSearchedFirst) {
     EXPECT_NE(fromFirst, fromSecond);
     EXPECT_EQ(gtasa_texture_pixels(fromFirst, nullptr, nullptr)[0], 255);
     TextureDatabaseRuntime::Unregister(first);
+}
+
+// Only the game's format is read: a folder of PNGs, or a database the reader refuses, loads
+// nothing, and the refusal's line names the file.
+TEST_F(GameRw, OnlyADatabaseTheReaderTakesLoads) {
+    Write("texdb/pngs/sky.png", {0x89, 'P', 'N', 'G'});
+    EXPECT_EQ(TextureDatabaseRuntime::Load("pngs", false, DF_DXT), nullptr);
+    EXPECT_EQ(std::string(gtasa_texdb_refusal("pngs")),
+              Path("texdb/pngs/pngs.txt") + ": missing (the game requires it)");
+
+    WriteDatabase("cut", {{"sky", 1, 1, Solid(1, 1, 1, 2, 3, 4), ""}});
+    Write("texdb/cut/cut.dxt.dat", {0xAF, 0x6F, 0x01, 0x14});
+    EXPECT_EQ(TextureDatabaseRuntime::Load("cut", false, DF_DXT), nullptr);
+    const std::string refusal = gtasa_texdb_refusal("cut");
+    EXPECT_EQ(refusal.rfind(Path("texdb/cut/cut.dxt.dat") + ": \"sky\" (line 2): the record at byte 0 is cut short", 0),
+              0u)
+        << refusal;
+
+    WriteDatabase("good", {{"sky", 1, 1, Solid(1, 1, 1, 2, 3, 4), ""}});
+    EXPECT_EQ(TextureDatabaseRuntime::Load("good", false, DF_ETC), nullptr) << "the stand-in has the DXT files only";
+    EXPECT_NE(TextureDatabaseRuntime::Load("good", false, DF_Default), nullptr) << gtasa_texdb_refusal("good");
+    EXPECT_STREQ(gtasa_texdb_refusal("good"), "");
 }
 
 // ---- Streams and the chunk search ----
@@ -335,7 +374,7 @@ class DomeSizes : public GameRw, public ::testing::WithParamInterface<int> {};
 
 TEST_P(DomeSizes, GeneratedDomeReadsBack) {
     const int segments = GetParam(), rings = segments / 2;
-    WritePng("texdb/celestrova/sky.png", 1, 1, Solid(1, 1, 1, 2, 3, 4));
+    WriteDatabase("celestrova", {{"sky", 1, 1, Solid(1, 1, 1, 2, 3, 4), ""}});
     TextureDatabaseRuntime* db = TextureDatabaseRuntime::Load("celestrova", false, DF_DXT);
     ASSERT_NE(db, nullptr);
     TextureDatabaseRuntime::Register(db);

@@ -10,11 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "database_write.h"
 #include "dome_writer.h"
-
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
 
 namespace fs = std::filesystem;
 
@@ -60,21 +57,28 @@ void ModuleHarness::WriteFile(const std::string& rel, const std::string& text) c
     if (!out) ADD_FAILURE() << "cannot write " << path;
 }
 
-void ModuleHarness::WritePng(const std::string& rel, int w, int h, const std::vector<uint8_t>& rgba) const {
+void ModuleHarness::WriteTexture(const std::string& rel, const std::string& name, int w, int h,
+                                 const std::vector<uint8_t>& rgba) {
     if (rgba.size() != static_cast<size_t>(w) * static_cast<size_t>(h) * 4) {
-        ADD_FAILURE() << "WritePng " << rel << ": " << rgba.size() << " bytes for " << w << "x" << h;
+        ADD_FAILURE() << "WriteTexture " << rel << "/" << name << ": " << rgba.size() << " bytes for " << w << "x" << h;
         return;
     }
-    std::string path = Path(rel);
-    MakeParent(path);
-    if (!stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4)) ADD_FAILURE() << "cannot write " << path;
+    std::string folder = Path(rel);
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    fs::create_directories(folder);
+    texdb::Database& db = databases_[folder];
+    db.name = fs::path(folder).filename().string();
+    texdb::AddRgbaTexture(&db, name, w, h, rgba);
+    std::string why;
+    if (!texdb::WriteDatabase(folder, db, &why)) ADD_FAILURE() << "cannot write the texture database: " << why;
 }
 
-void ModuleHarness::WritePng(const std::string& rel, int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a) const {
+void ModuleHarness::WriteTexture(const std::string& rel, const std::string& name, int w, int h, uint8_t r, uint8_t g,
+                                 uint8_t b, uint8_t a) {
     std::vector<uint8_t> rgba;
     rgba.reserve(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
     for (int i = 0; i < w * h; ++i) rgba.insert(rgba.end(), {r, g, b, a});
-    WritePng(rel, w, h, rgba);
+    WriteTexture(rel, name, w, h, rgba);
 }
 
 void ModuleHarness::WriteDome(const std::string& rel, int segments, const char* textureName) const {

@@ -11,9 +11,11 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include "database.h"
 #include "standin/gtasa.h"
 #include "standin/log.h"
 #include "standin/qrv.h"
@@ -41,10 +43,13 @@ public:
     // "settings/Celestrova.SA"); missing parent folders are made. A write that fails fails the test.
     std::string Path(const std::string& rel) const { return root_ + "/" + rel; }
     void WriteFile(const std::string& rel, const std::string& text) const;
-    // A PNG of w x h pixels, RGBA8 rows top to bottom (rgba.size() must be w * h * 4).
-    void WritePng(const std::string& rel, int w, int h, const std::vector<uint8_t>& rgba) const;
-    // A PNG of one colour.
-    void WritePng(const std::string& rel, int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a) const;
+    // A texture of the database in the folder `rel` ("files/texdb/celestrova"), named by the
+    // folder: w x h pixels, RGBA8 rows top to bottom (rgba.size() must be w * h * 4), kept exactly
+    // (RGBA8888 records). The database is written anew with every texture given to it so far.
+    void WriteTexture(const std::string& rel, const std::string& name, int w, int h, const std::vector<uint8_t>& rgba);
+    // A texture of one colour.
+    void WriteTexture(const std::string& rel, const std::string& name, int w, int h, uint8_t r, uint8_t g, uint8_t b,
+                      uint8_t a);
     // A dome model (RenderWare clump) of `segments` steps around, textured with `textureName`.
     void WriteDome(const std::string& rel, int segments, const char* textureName) const;
     void WriteSettings(const std::string& text) const { WriteFile(kSettingsFile, text); }
@@ -93,4 +98,5 @@ private:
     static constexpr size_t kScratchSize = 1 << 16;
     void* Symbol(const char* name);
     std::string root_;
+    std::map<std::string, texdb::Database> databases_;  // by folder, the textures given so far
 };

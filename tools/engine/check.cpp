@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "check_dome.h"
+#include "database_check.h"
+#include "database_write.h"
 #include "daymodel.h"
 #include "file_read.h"
 #include "file_write.h"
@@ -31,6 +33,7 @@
 #include "paths.h"
 #include "scratch_dir.h"
 #include "setting_notes.h"
+#include "sky_database.h"
 #include "sky_folder.h"
 #include "standin/gtasa.h"
 #include "standin/qrv.h"
@@ -363,6 +366,53 @@ void CheckSettings(const std::string& shown, const std::string& text, bool exist
     }
 }
 
+// Without a database the module reads no manifest at all; the check's module gets an empty one in
+// the scratch files folder `files`, so that it reads the manifest and finds none of its names.
+void UseEmptyDatabase(const std::string& files) {
+    const std::string sky = SkyFolder(files);
+    for (texdb::Part part : {texdb::Part::kTxt, texdb::Part::kTmb, texdb::Part::kDat, texdb::Part::kToc})
+        unlink(texdb::PartPath(sky, "celestrova", part).c_str());
+    texdb::Database empty;
+    empty.name = "celestrova";
+    empty.txt.categories.push_back(texdb::Category());
+    std::string why;
+    texdb::WriteDatabase(sky, empty, &why, texdb::Sync::kScratch);
+}
+
+// The sky folder's texture database: the reader's findings when it holds one; when it holds PNGs
+// only, the database built from them into the scratch files folder `files`, or the PNG the
+// builder refuses. Where the module would find no database, it is given an empty one.
+void CheckDatabase(const std::string& userFiles, const std::string& files, Report& r) {
+    const std::string sky = SkyFolder(userFiles);
+    if (NeedsDatabase(userFiles)) {
+        std::string why;
+        if (BuildSkyDatabase(userFiles, files, &why)) {
+            r.Add(sky, 0, false, CheckedWithBuiltNote(userFiles));
+            return;
+        }
+        // "celestrova-texdb: FILE: what"
+        const std::string prefix = "celestrova-texdb: ";
+        if (why.compare(0, prefix.size(), prefix) == 0) why = why.substr(prefix.size());
+        const size_t colon = why.find(": ");
+        r.Add(colon == std::string::npos ? sky : why.substr(0, colon), 0, true,
+              colon == std::string::npos ? why : why.substr(colon + 2) + " (no texture database can be built)");
+        UseEmptyDatabase(files);
+        return;
+    }
+    if (!texdb::HasDatabase(sky, "celestrova")) {
+        r.Add(sky, 0, true,
+              "no texture database (celestrova.txt) and no PNG to build one from: the game finds no texture, and "
+              "the module reads no manifest");
+        UseEmptyDatabase(files);
+        return;
+    }
+    texdb::Database db;
+    const std::vector<texdb::Finding> findings = texdb::CheckFolder(sky, "celestrova", &db);
+    for (const texdb::Finding& f : findings) r.Add(f.file, f.line, f.error, f.text);
+    // A database the reader refuses loads in no game.
+    if (db.name.empty()) UseEmptyDatabase(files);
+}
+
 }  // namespace
 
 bool CheckFiles(const ModuleFiles& o, CheckResult* out, std::string* error) {
@@ -401,6 +451,8 @@ bool CheckFiles(const ModuleFiles& o, CheckResult* out, std::string* error) {
         if (error->empty()) *error = "cannot lay out the scratch folders";
         return false;
     }
+    Report r;
+    CheckDatabase(o.files, files, r);
     if (!LoadModule(files, settings, error)) return false;
     SlotRecord** slots = ModuleSlots();
     void (*load)() = reinterpret_cast<void (*)()>(ModuleGlobal("_Z18LoadSkyboxTexturesv"));
@@ -414,7 +466,6 @@ bool CheckFiles(const ModuleFiles& o, CheckResult* out, std::string* error) {
     std::vector<const void*> finalTextures(kWeatherCount);
     for (int i = 0; i < kWeatherCount; i++) finalTextures[i] = slots[i]->texture;
 
-    Report r;
     CheckSettings(settingsPath, settingsText, haveSettings, defaults, r);
     Probe probe{slots, load, common::JoinPath(SkyFolder(files), kManifest)};
     CheckManifest(manifestPath, manifest, probe, finalTextures, r);

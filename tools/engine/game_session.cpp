@@ -13,6 +13,7 @@
 #include "module_globals.h"
 #include "module_loader.h"
 #include "paths.h"
+#include "sky_database.h"
 #include "sky_folder.h"
 #include "standin/gtasa.h"
 #include "standin/qrv.h"
@@ -73,16 +74,23 @@ bool GameSession::Start(const ModuleFiles& o, std::string* error) {
         return false;
     }
     if (!CopySettings(o.settings, settings, error)) return false;
-    if (!o.dome.empty()) {
+    // A folder of PNGs is built into a sky folder of the session's own.
+    const bool build = NeedsDatabase(o.files);
+    databaseNote_.clear();
+    if (!o.dome.empty() || build) {
         files = common::JoinPath(scratch_.path(), "files");
-        if (mkdir(files.c_str(), 0777) != 0 || !MirrorSkyFolder(o.files, files, {"skybox.dff"}, error)) {
+        std::vector<std::string> replaced;
+        if (!o.dome.empty()) replaced.push_back("skybox.dff");
+        if (mkdir(files.c_str(), 0777) != 0 || !MirrorSkyFolder(o.files, files, replaced, error)) {
             if (error->empty()) *error = "cannot lay out " + files;
             return false;
         }
-        if (!LinkDome(files, o.dome)) {
+        if (!o.dome.empty() && !LinkDome(files, o.dome)) {
             *error = "cannot use the dome model " + o.dome;
             return false;
         }
+        if (build && !BuildSkyDatabase(o.files, files, error)) return false;
+        if (build) databaseNote_ = BuiltDatabaseNote(o.files);
     }
     if (!LoadModule(files, settings, error)) return false;
     added_ = 0;

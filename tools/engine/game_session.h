@@ -29,8 +29,11 @@ public:
     GameSession& operator=(const GameSession&) = delete;
 
     // Lays out the module's folders (a copy of the settings file; the sky folder with `dome` in
-    // place of its model when given) and loads the module; false with one line in *error.
+    // place of its model when given, and with the texture database built when the folder holds
+    // PNGs and none: sky_database.h) and loads the module; false with one line in *error.
     bool Start(const ModuleFiles& files, std::string* error);
+    // The line saying that the session built the sky folder's database; empty when it did not.
+    const std::string& databaseNote() const { return databaseNote_; }
     // Settings keys the module wrote at its start because the file missed them.
     int settingsAdded() const { return added_; }
     // Whether the module took a dome from its model file.
@@ -43,6 +46,7 @@ public:
 private:
     ScratchDir scratch_;
     int added_ = 0;
+    std::string databaseNote_;
 };
 
 }  // namespace sim

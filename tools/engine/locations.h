@@ -9,10 +9,11 @@
 namespace sim {
 
 struct Locations {
-    std::string data;        // the sample data: files/, settings/, scenarios/
-    std::string module;      // the module the front-end loads
-    std::string folder;      // the running executable's folder
-    bool installed = false;  // found relative to the executable, not in its build folder
+    std::string data;             // the sample data: files/, settings/, scenarios/
+    std::string module;           // the module the front-end loads
+    std::string databaseBuilder;  // celestrova-texdb, which builds a sky folder's PNGs (beside the front-end)
+    std::string folder;           // the running executable's folder
+    bool installed = false;       // found relative to the executable, not in its build folder
 
     // A part of the front-end's own: `installedPath` relative to the executable's folder once
     // installed, else `buildPath`.

@@ -22,6 +22,7 @@
 #include "preview_picture.h"
 #include "run.h"
 #include "scenario.h"
+#include "sky_database.h"
 #include "sky_folder.h"
 
 #if !defined(CELESTROVA_PROGRAM_BUILD_DIR) || !defined(CELESTROVA_SIM_BUILD_CHART) || \
@@ -196,6 +197,7 @@ int main(int argc, char** argv) {
     const sim::Locations where = sim::FindLocations(CELESTROVA_PROGRAM_BUILD_DIR);
     const std::string& assets = where.data;
     sim::UseModule(where.module);
+    sim::UseDatabaseBuilder(where.databaseBuilder);
     sim::RunOptions run;
     run.play = sim::SampleDay(assets);
     run.out = "out/sim";

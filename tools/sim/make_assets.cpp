@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "daymodel.h"
@@ -20,7 +21,11 @@
 
 namespace {
 
-const int kWidth = 512, kHeight = 256;
+// Sharp on a phone: a view of 70 degrees across shows 400 texels of the 2048 round the horizon.
+const int kWidth = 2048, kHeight = 1024;
+// The star field's sizes in texels were made for a side of 512: its band keeps its look, its
+// stars keep half their size, so they show as points.
+const double kStarScale = kWidth / 512.0;
 const double kPi = 3.14159265358979323846;
 
 // ---- Arithmetic that gives the same bits everywhere ----
@@ -209,7 +214,7 @@ std::vector<uint8_t> Stars() {
             double d = dx * 0.55 + dy * 0.25 + s.elevationSin * 0.80;
             double w = d / 0.16;
             double band = 1.0 / ((1.0 + w * w) * (1.0 + w * w));
-            double clouds = Fbm(x * 0.045, y * 0.09, 5, 71);
+            double clouds = Fbm(x * 0.045 / kStarScale, y * 0.09 / kStarScale, 5, 71);
             alpha[(size_t)y * kWidth + x] = band * (0.10 + 0.22 * clouds);
         }
     }
@@ -230,7 +235,7 @@ std::vector<uint8_t> Stars() {
         double cu = azimuth * kWidth, cv = (1.0 - elevation / (kPi / 2.0)) * kHeight;
         // Round on the dome: near the zenith a texel spans less of the sky across than down.
         double stretch = 1.0 / (Cos(elevation) > 0.08 ? Cos(elevation) : 0.08);
-        double radius = bright > 0.85 ? 1.1 : 0.75;
+        double radius = (bright > 0.85 ? 1.1 : 0.75) * kStarScale / 2.0;
         int x0 = (int)Floor(cu - radius * stretch - 1), x1 = (int)Floor(cu + radius * stretch + 1);
         int y0 = (int)Floor(cv - radius - 1), y1 = (int)Floor(cv + radius + 1);
         for (int y = y0; y <= y1; y++) {
@@ -348,15 +353,22 @@ int main(int argc, char** argv) {
     };
     const Job jobs[] = {{"sky_clear", Clear}, {"sky_cloudy", Cloudy}, {"sky_overcast", Overcast},
                         {"sky_rainy", Rainy}, {"sky_foggy", Foggy},   {"sky_sandstorm", Sandstorm}};
-    for (const Job& job : jobs) {
-        std::vector<uint8_t> rgba = Render(job.program);
-        if (!common::WritePng(common::JoinPath(sky, std::string(job.name) + ".png"), rgba.data(), kWidth, kHeight,
-                              &error))
-            break;
+    // Each texture drawn and encoded on a thread of its own, the files written in a fixed order.
+    const int kTextures = sizeof jobs / sizeof jobs[0] + 1;
+    std::vector<std::vector<uint8_t>> pngs(kTextures);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kTextures; i++) {
+        threads.emplace_back([&, i] {
+            std::vector<uint8_t> rgba = i < kTextures - 1 ? Render(jobs[i].program) : Stars();
+            common::EncodePng(rgba.data(), kWidth, kHeight, &pngs[i]);
+        });
     }
-    if (error.empty()) {
-        std::vector<uint8_t> rgba = Stars();
-        common::WritePng(common::JoinPath(sky, "sky_stars.png"), rgba.data(), kWidth, kHeight, &error);
+    for (std::thread& t : threads) t.join();
+    for (int i = 0; i < kTextures && error.empty(); i++) {
+        const std::string name = i < kTextures - 1 ? jobs[i].name : "sky_stars";
+        if (pngs[i].empty()) error = "cannot encode " + name + ".png";
+        if (error.empty())
+            common::WriteFileAtomic(common::JoinPath(sky, name + ".png"), pngs[i].data(), pngs[i].size(), &error);
     }
     // The dome celestrova-dome writes with its defaults.
     DomeModel dome;

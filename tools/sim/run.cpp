@@ -173,6 +173,7 @@ public:
             printf("  note: the module added %d settings missing from %s (see --check)\n", session_.settingsAdded(),
                    common::JoinPath(o_.play.module.settings, "Celestrova.SA").c_str());
         }
+        if (!session_.databaseNote().empty()) printf("  note: %s\n", session_.databaseNote().c_str());
     }
 
 private:

@@ -134,8 +134,11 @@ int gtasa_write_return(uintptr_t function);
 // ---- Objects, for drawing what the module drew ----
 
 const char* gtasa_texture_name(const void* texture);
-// RGBA8 pixels of a texture decoded from its PNG; null when none.
+// RGBA8 pixels of a texture: level 0 of its database record, decoded; null when none.
 const uint8_t* gtasa_texture_pixels(const void* texture, int* width, int* height);
+// Why the texture database `name` did not load, one line naming the file; "" when it loaded or
+// was never asked for.
+const char* gtasa_texdb_refusal(const char* name);
 // The mesh of an atomic's geometry (first morph target): vertices as x, y, z; uvs as u, v
 // (null without texture coordinates); triangles as three vertex indices each. 0 without geometry.
 int gtasa_atomic_mesh(const void* atomic, const float** vertices, int* vertexCount, const float** uvs,

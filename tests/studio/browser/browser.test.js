@@ -383,9 +383,12 @@ test("a worker that crashes shows on the page with what happened, and a new one 
     process.kill(pid, "SIGABRT");
     // Nothing asked of the page: the studio notices and tells it.
     const what = await screen.waitForText(page, "#problem-what", (t) => t.length > 0);
-    // What it was on when killed, if the page had asked for something just then (a picture, the
-    // run's curves or its timeline), is named too.
-    assert.match(what, /^The worker was killed by SIGABRT( \(on (picture frame=0 [^)]*|curves|timeline)\))?; a new one took over\.$/);
+    // The request it was answering when killed, if the page had asked for something just then (a
+    // picture, a frame's values, the run's curves or its timeline), is named too.
+    assert.match(
+      what,
+      /^The worker was killed by SIGABRT( \(on (picture frame=0 [^)]*|frame frame=0|curves|timeline)\))?; a new one took over\.$/,
+    );
     const now = await screen.waitForText(page, "#worker-state", (t) => /^module running \(worker \d+\)$/.test(t));
     assert.ok(!now.includes(String(pid)));
     await tenMinutesOn(page, 54);

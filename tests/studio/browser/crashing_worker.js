@@ -1,11 +1,12 @@
 // A stand-in for celestrova-studio-worker that reports a crash of the module's live process
 // straight after its hello and ends with 70, as the real one does, before the server has asked it
 // anything; started again, it answers every request with an error. CRASHING_WORKER_DIR names a
-// folder for its marker; STUDIO_ASSETS the sample data it names as its own.
+// folder for its marker, REAL_WORKER the worker whose parts it names as its own.
 "use strict";
 
 const fs = require("node:fs");
 const path = require("node:path");
+const { spawnSync } = require("node:child_process");
 
 function message(header) {
   const text = Buffer.from(JSON.stringify(header));
@@ -18,8 +19,10 @@ function message(header) {
 
 const args = process.argv.slice(2);
 if (args.includes("--locations")) {
-  console.log(JSON.stringify({ data: process.env.STUDIO_ASSETS, module: "", page: path.join(__dirname, "../../../tools/studio/page") }));
-  process.exit(0);
+  // Where the real worker says its parts are (the sample data, the page, the database builder).
+  const real = spawnSync(process.env.REAL_WORKER, ["--locations"], { encoding: "utf8" });
+  process.stdout.write(real.stdout);
+  process.exit(real.status);
 }
 if (args.includes("--check")) {
   console.log(JSON.stringify({ findings: [], errors: 0, manifest: "", settings: "", dome: "" }));

@@ -12,7 +12,10 @@ const f = require("./studio_fixture");
 test("a worker's crash report is read when it ended before the next request", async () => {
   const marks = f.tempDir("studio-crashing-");
   const worker = `${process.execPath} ${path.join(__dirname, "crashing_worker.js")}`;
-  await f.withStudio({ env: { CELESTROVA_STUDIO_WORKER: worker, CRASHING_WORKER_DIR: marks } }, async (studio) => {
+  // The real worker lies one folder up from the server, in the build tree.
+  const real = path.join(path.dirname(process.env.STUDIO_SERVER), "..", "celestrova-studio-worker");
+  const env = { CELESTROVA_STUDIO_WORKER: worker, CRASHING_WORKER_DIR: marks, REAL_WORKER: real };
+  await f.withStudio({ env }, async (studio) => {
     // Asked at once: the worker is gone by now, its report waiting in the pipe.
     const r = await fetch(studio.url + "api/worker");
     const said = await r.text();

@@ -65,7 +65,7 @@ bool Locations(const std::vector<std::string>& worker, nlohmann::json* out) {
     std::string text, error;
     if (!studio::Capture(command, "the worker", 60000, &text, &error)) return false;
     *out = nlohmann::json::parse(text, nullptr, false);
-    return out->is_object() && (*out)["data"].is_string() && (*out)["page"].is_string();
+    return out->is_object() && (*out)["data"].is_string() && (*out)["page"].is_string() && (*out)["texdb"].is_string();
 }
 
 std::string Absolute(const std::string& path) {
@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
 
     studio::StudioOptions o;
     o.worker = worker;
+    o.databaseBuilder = where["texdb"].get<std::string>();
     o.play = sim::SampleDay(data);
     double timeoutSeconds = 10.0;
     CLI::App app{
@@ -155,6 +156,7 @@ int main(int argc, char** argv) {
     printf("celestrova-studio: http://%s:%d/\n", shown.c_str(), port);
     printf("  sky      %s/texdb/celestrova\n  settings %s/Celestrova.SA\n  scenario %s\n", in.files.c_str(),
            in.settings.c_str(), o.play.scenario.c_str());
+    if (!studio.databaseNote().empty()) printf("  note: %s\n", studio.databaseNote().c_str());
     fflush(stdout);
 
     studio::Front front(&server, limits, {"/events"});

@@ -15,6 +15,8 @@
 #include "file_write.h"
 #include "paths.h"
 #include "setting_notes.h"
+#include "sky_database.h"
+#include "sky_folder.h"
 #include "subprocess.h"
 
 namespace studio {
@@ -36,7 +38,14 @@ std::string Replace(std::string text, const std::string& from, const std::string
 Studio::~Studio() { Stop(); }
 
 std::vector<std::string> Studio::WorkerArgs(const std::string& mode, const std::string& settings) const {
-    std::vector<std::string> args = {mode, "--files", options_.play.module.files, "--settings", settings};
+    // The check judges the worker's files too, unless the last build was refused: then the user's,
+    // where it builds a database of its own and names what the builder refuses.
+    std::string files;
+    {
+        std::lock_guard<std::mutex> lock(skyMutex_);
+        files = mode == "--serve" || skyBuilt_ ? playFiles_ : options_.play.module.files;
+    }
+    std::vector<std::string> args = {mode, "--files", files, "--settings", settings};
     if (!options_.play.module.dome.empty()) args.insert(args.end(), {"--dome", options_.play.module.dome});
     if (mode == "--serve") {
         args.insert(args.end(), {"--scenario", options_.play.scenario});
@@ -74,6 +83,8 @@ bool Studio::Start(const StudioOptions& options, std::string* error) {
     workDir_ = pattern;
     settings_.Use(options_.play.module.settings, copyDir_);
     if (!settings_.WriteCopy(error)) return false;
+    sim::UseDatabaseBuilder(options_.databaseBuilder);
+    if (!PrepareSky(error)) return false;
     const WorkerSetup setup = ServingSetup(copyDir_);
     // A worker lost on a request: the page hears of it at once.
     worker_.OnFailure([this] { Changed(); });
@@ -94,8 +105,51 @@ bool Studio::Start(const StudioOptions& options, std::string* error) {
     std::vector<std::string> files = {options_.play.module.settings + "/Celestrova.SA", options_.play.scenario};
     if (!options_.play.module.dome.empty()) files.push_back(options_.play.module.dome);
     const std::string sky = options_.play.module.files + "/texdb/celestrova";
-    watch_.Start({sky}, files, kQuietMs, [this] { Restart("files changed"); });
+    watch_.Start({sky}, files, kQuietMs, [this] { FilesChanged(); });
     return true;
+}
+
+bool Studio::PrepareSky(std::string* error) {
+    const std::string& user = options_.play.module.files;
+    if (!sim::NeedsDatabase(user)) {
+        std::lock_guard<std::mutex> lock(skyMutex_);
+        playFiles_ = user;
+        skyBuilt_ = true;
+        databaseNote_.clear();
+        return true;
+    }
+    const std::string files = workDir_ + "/sky-files" + std::to_string(++builds_);
+    if (mkdir(files.c_str(), 0777) != 0 || !sim::MirrorSkyFolder(user, files, {}, error) ||
+        !sim::BuildSkyDatabase(user, files, error)) {
+        common::RemoveTree(files);
+        if (error->empty()) *error = "cannot lay out " + files;
+        std::lock_guard<std::mutex> lock(skyMutex_);
+        skyBuilt_ = false;
+        return false;
+    }
+    // The build before the last goes: no worker or check reads it any more.
+    std::string gone;
+    {
+        std::lock_guard<std::mutex> lock(skyMutex_);
+        gone = previousFiles_;
+        previousFiles_ = playFiles_ == user ? "" : playFiles_;
+        playFiles_ = files;
+        skyBuilt_ = true;
+        databaseNote_ = sim::BuiltDatabaseNote(user);
+    }
+    common::RemoveTree(gone);
+    return true;
+}
+
+void Studio::FilesChanged() {
+    std::string error;
+    // A PNG the builder refuses keeps the last database; the check says what is wrong.
+    if (!PrepareSky(&error))
+        fprintf(stderr, "celestrova-studio: %s (files changed)\n", error.c_str());
+    else if (!databaseNote().empty())
+        printf("celestrova-studio: %s\n", databaseNote().c_str());
+    fflush(stdout);
+    Restart("files changed");
 }
 
 void Studio::Stop() {
@@ -192,10 +246,27 @@ void Studio::RunChecks() {
         command.insert(command.end(), args.begin(), args.end());
         std::string out, error;
         nlohmann::json result;
+        const std::string checked = args[2];
         if (Capture(command, "the check", kCheckTimeoutMs, &out, &error, workDir_)) {
-            // The check read the settings copy; its findings name the user's file.
-            result = nlohmann::json::parse(Replace(out, copyDir_ + "/Celestrova.SA", settings_.path()), nullptr, false);
-            if (!result.is_object()) result = {{"error", "the check's report does not read"}};
+            // The check read the settings copy and the worker's files; its findings name the
+            // user's, and say when the studio built the database it checked with.
+            const std::string& user = options_.play.module.files;
+            out = Replace(out, copyDir_ + "/Celestrova.SA", settings_.path());
+            if (checked != user) {
+                const std::string quoted = nlohmann::json(user + "/").dump();  // as the report's text has it
+                out = Replace(out, checked + "/", quoted.substr(1, quoted.size() - 2));
+            }
+            result = nlohmann::json::parse(out, nullptr, false);
+            if (!result.is_object()) {
+                result = {{"error", "the check's report does not read"}};
+            } else if (checked != user && result["findings"].is_array()) {
+                const nlohmann::json note = {{"file", user + "/texdb/celestrova"},
+                                             {"line", 0},
+                                             {"kind", "note"},
+                                             {"text", sim::CheckedWithBuiltNote(user)},
+                                             {"slots", nlohmann::json::array()}};
+                result["findings"].insert(result["findings"].begin(), note);
+            }
         } else {
             result = {{"error", error}};
         }

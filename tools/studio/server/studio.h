@@ -26,6 +26,7 @@ struct StudioOptions {
     int port = 0;
     int timeoutMs = 10000;
     std::vector<std::string> worker;  // the worker's command
+    std::string databaseBuilder;      // celestrova-texdb, for a sky folder of PNGs
 };
 
 class Studio {
@@ -40,6 +41,12 @@ public:
     bool Start(const StudioOptions& options, std::string* error);
     void Stop();
     const StudioOptions& options() const { return options_; }
+    // The line saying that the studio built the sky folder's database from its PNGs; empty when
+    // the folder holds one.
+    std::string databaseNote() const {
+        std::lock_guard<std::mutex> lock(skyMutex_);
+        return databaseNote_;
+    }
 
     // Starts a new worker on the files as they are now (with the page's changes), and the check.
     // False when the settings copy cannot be written: the module is then not restarted, as it
@@ -88,10 +95,22 @@ private:
     WorkerSetup ServingSetup(const std::string& settings) const;
     std::string BeforeFolder() const { return copyDir_ + "/before"; }
     bool HasChanges();
+    // A sky folder of PNGs without a database: the database built from them into a files folder
+    // of the studio's own (sky_database.h), which the worker then plays, so that a new worker
+    // (after a crash, a changed setting) starts on it at once; once per change of the sky folder.
+    // False with the builder's line when it refuses the folder.
+    bool PrepareSky(std::string* error);
+    void FilesChanged();
 
     StudioOptions options_;
     std::string copyDir_;
-    std::string workDir_;       // the workers' TMPDIR folders
+    std::string workDir_;  // the workers' TMPDIR folders, and the sky's builds
+    int builds_ = 0;
+    mutable std::mutex skyMutex_;  // the four below
+    std::string playFiles_;        // the files folder the worker plays: the user's, or the last build's
+    std::string previousFiles_;    // the build before, which a check may still read
+    bool skyBuilt_ = true;         // false while the last build is refused
+    std::string databaseNote_;
     std::mutex settingsMutex_;  // the settings file and its copy
     SettingsFile settings_;
     std::string copyError_;  // why the last copy could not be written; "" when it was

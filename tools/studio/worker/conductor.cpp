@@ -81,6 +81,8 @@ bool Conductor::Start(std::string* error) {
     if (!reaper)
         fprintf(stderr, "celestrova-studio-worker: no snapshots here: the clock going back plays from frame 0\n");
     if (!session_.Start(options_.play.module, error)) return false;
+    if (!session_.databaseNote().empty())
+        fprintf(stderr, "celestrova-studio-worker: %s\n", session_.databaseNote().c_str());
     playback_.reset(new sim::Playback(scenario_.events(), options_.fps));
     clock_ = RunClock(scenario_);
     if (options_.pictureFd >= 0) pictures_.Share(options_.pictureFd);

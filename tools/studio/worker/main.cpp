@@ -4,7 +4,7 @@
 //   celestrova-studio-worker --serve --files DIR --settings DIR --scenario FILE [--dome FILE]
 //                            [--calendar-time SECONDS]
 //   celestrova-studio-worker --check --files DIR --settings DIR [--dome FILE]   the check's findings, JSON
-//   celestrova-studio-worker --locations                                         where its parts are, JSON
+//   celestrova-studio-worker --locations      where its parts are (module, sample data, page, texdb), JSON
 #include <stdio.h>
 
 #include <CLI/CLI.hpp>
@@ -17,6 +17,7 @@
 #include "module_loader.h"
 #include "play_options.h"
 #include "reports.h"
+#include "sky_database.h"
 
 #if !defined(CELESTROVA_PROGRAM_BUILD_DIR) || !defined(CELESTROVA_STUDIO_BUILD_PAGE) || \
     !defined(CELESTROVA_STUDIO_INSTALLED_PAGE)
@@ -40,6 +41,7 @@ int Usage(const std::string& message) {
 int main(int argc, char** argv) {
     const sim::Locations where = sim::FindLocations(CELESTROVA_PROGRAM_BUILD_DIR);
     sim::UseModule(where.module);
+    sim::UseDatabaseBuilder(where.databaseBuilder);
     studio::WorkerOptions o;
     bool serve = false, check = false, locations = false;
     CLI::App app{"celestrova-studio-worker: the studio's 32-bit worker, started by celestrova-studio."};
@@ -57,6 +59,7 @@ int main(int argc, char** argv) {
     if (locations) {
         nlohmann::json l = {{"data", where.data},
                             {"module", where.module},
+                            {"texdb", where.databaseBuilder},
                             {"page", where.Part(CELESTROVA_STUDIO_INSTALLED_PAGE, CELESTROVA_STUDIO_BUILD_PAGE)}};
         printf("%s\n", l.dump().c_str());
         return 0;

@@ -10,9 +10,13 @@ this program runs beside it, on the others), and measures
            (60 frames a picture), 640x360 JPEG, asked back to back
   rest     the lossless PNG once the view rests, 960x540 and 640x360 (no budget: the batch preview's
            own encoder)
+  ready    a restart of the module (as a setting changed on the page) until the page has the day's
+           timeline and its curves of every frame: /api/restart, /api/timeline, the scout's curves
+           played to the end, /api/curves
 
 Prints one line per measure and exits 1 when a budget is missed:
-  view and state p95 <= 33 ms; scrub p95 <= 150 ms; play p95 <= 33.3 ms (30 pictures a second).
+  view and state p95 <= 33 ms; scrub p95 <= 150 ms; play p95 <= 33.3 ms (30 pictures a second);
+  ready, the most of five restarts, <= 1500 ms.
 A measure that misses its budget is taken once more (another program's burst on the same cores
 shows as a miss); the second taking is the one that counts.
 
@@ -35,7 +39,9 @@ BUDGETS = {
     "scrub": 150.0,
     "play, a frame a picture": 1000 / 30,
     "play, an hour a second": 1000 / 30,
+    "ready: timeline and curves": 1500.0,
 }
+RESTARTS = 5
 
 
 def percentile(values: List[float], p: float) -> float:
@@ -91,6 +97,11 @@ def wait_for_scout(studio: Studio) -> None:
             return
         time.sleep(0.1)
     sys.exit("bench: the worker's scout did not finish")
+
+
+def curves_played(studio: Studio) -> int:
+    played: int = json.loads(studio.get("/api/worker")[1])["curves"]
+    return played
 
 
 def main() -> int:
@@ -151,12 +162,29 @@ def main() -> int:
             start = random.randrange(0, frames // 2)
             return [studio.get("/picture?frame=%d%s" % (start + i * step, small))[0] for i in range(args.count)]
 
+        def ready() -> List[float]:
+            times = []
+            for _ in range(RESTARTS):
+                start = time.perf_counter()
+                studio.post("/api/restart", {})
+                studio.get("/api/timeline")
+                while curves_played(studio) < frames:
+                    time.sleep(0.005)
+                body = studio.get("/api/curves")[1]
+                head = json.loads(body[: body.index(b"\n")])
+                if head["through"] != frames:
+                    sys.exit("bench: the curves end at frame %d of %d" % (head["through"], frames))
+                times.append((time.perf_counter() - start) * 1000)
+                time.sleep(1)
+            return times
+
         measures: Dict[str, Callable[[], List[float]]] = {
             "view": view,
             "state": state,
             "scrub": scrub,
             "play, a frame a picture": lambda: play(1),
             "play, an hour a second": lambda: play(60),
+            "ready: timeline and curves": ready,
         }
         for name, measure in measures.items():
             results[name] = measure()

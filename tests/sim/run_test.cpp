@@ -855,10 +855,11 @@ TEST(SimCheck, NamesEveryFaultWithItsLine) {
               "[Game tweaks]\n"
               "NoLowClouds = true\n"  // 2
               "[Skybox]\n"
-              "SkyboxFogType = 2.5\n"          // 4
-              "SkyboxFogDistance = far\n"      // 5
-              "SkyboxSizeXY = 0.4\n"           // 6: fine
-              "CloudsMultSunrise = 1e999\n");  // 7
+              "SkyboxFogType = 2.5\n"        // 4
+              "SkyboxFogDistance = far\n"    // 5
+              "SkyboxSizeXY = 0.4\n"         // 6: fine
+              "CloudsMultSunrise = 1e999\n"  // 7
+              "SkyboxSizeZ = 3\n");          // 8: read as written, but past the sense (a note)
     Result r = RunSim({"--check", "--files", "files", "--settings", "settings"}, dir.path());
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     const std::string m = "files/texdb/celestrova/skyboxes.dat", s = "settings/Celestrova.SA";
@@ -869,10 +870,12 @@ TEST(SimCheck, NamesEveryFaultWithItsLine) {
         const char* kind;
         const char* says;
     } findings[] = {
-        {s, 2, "error", "NoLowClouds = \"true\" is not a whole number"},
+        {s, 2, "error", "NoLowClouds = \"true\" is not 0 or 1: the module reads it as off"},
         {s, 4, "error", "SkyboxFogType = \"2.5\" is not a whole number"},
         {s, 5, "error", "SkyboxFogDistance = \"far\" is not a number"},
-        {s, 7, "error", "CloudsMultSunrise = \"1e999\" is not a number"},
+        {s, 7, "error", "CloudsMultSunrise = \"1e999\" is not a number (the module reads inf)"},
+        {s, 8, "note",
+         "SkyboxSizeZ = \"3\" is outside 0.1 to 0.5, the values that make sense (the module uses it as it is)"},
         {m, 1, "error", "before \"skytexs\""},
         {m, 4, "note", "a comment"},
         {m, 5, "error", "does not parse"},

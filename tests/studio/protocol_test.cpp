@@ -100,6 +100,33 @@ TEST(StudioProtocol, ACrashReportSaysHowTheModuleEndedWhichProcess) {
     EXPECT_FALSE(protocol::IsCrash(json{{"op", "hello"}}, &back));
 }
 
+TEST(StudioProtocol, TheCurvesAndTheTimelineReadBackAsWritten) {
+    protocol::CurvesAnswer c;
+    c.columns = json::array({{{"name", "old_alpha"}, {"format", "%d"}}});
+    c.frames = 43200;
+    c.through = 900;
+    c.generation = 2;
+    protocol::CurvesAnswer back;
+    std::string error;
+    ASSERT_TRUE(protocol::Decode(protocol::Encode(c), &back, &error)) << error;
+    EXPECT_EQ(back.columns, c.columns);
+    EXPECT_EQ(back.frames, 43200);
+    EXPECT_EQ(back.through, 900);
+    EXPECT_EQ(back.generation, 2);
+    EXPECT_FALSE(protocol::Decode(json{{"through", "all"}}, &back, &error));
+    EXPECT_EQ(error, "through: a whole number");
+    protocol::TimelineAnswer t;
+    t.marks = json::array({{{"frame", 8100}, {"kind", "region"}, {"label", "region Los Santos"}, {"page", false}}});
+    protocol::TimelineAnswer marks;
+    ASSERT_TRUE(protocol::Decode(protocol::Encode(t), &marks, &error)) << error;
+    EXPECT_EQ(marks.marks, t.marks);
+    protocol::StatusAnswer st;
+    st.curves = 450;
+    protocol::StatusAnswer status;
+    ASSERT_TRUE(protocol::Decode(protocol::Encode(st), &status, &error)) << error;
+    EXPECT_EQ(status.curves, 450);
+}
+
 TEST(StudioProtocol, AHelloWithoutTheRunsLengthDoesNotRead) {
     protocol::Hello h;
     std::string error;

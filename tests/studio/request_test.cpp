@@ -120,9 +120,11 @@ TEST(StudioRequest, PictureQueriesTakeTheirRangesWhole) {
                                            {"pitch", "89"},
                                            {"fov", "10"},
                                            {"format", "jpeg"},
-                                           {"caption", "0"}},
+                                           {"caption", "0"},
+                                           {"before", "1"}},
                                           100, &q, &error))
         << error;
+    EXPECT_TRUE(q.before);
     EXPECT_EQ(q.when.atMinute, 23 * 60 + 59);
     EXPECT_EQ(q.width, 1920);
     EXPECT_EQ(q.yaw, -12.5f);
@@ -152,6 +154,7 @@ TEST(StudioRequest, PictureQueriesTakeTheirRangesWhole) {
         {{{"format", "PNG"}}, "format:"},
         {{{"quality", "101"}}, "quality:"},
         {{{"caption", "true"}}, "caption:"},
+        {{{"before", "yes"}}, "before: 0 or 1"},
         {{{"size", "1"}}, "unknown parameter size"},
     };
     for (const auto& c : bad) {
@@ -238,12 +241,16 @@ TEST(StudioRequest, SettingChangesAreOneLineValues) {
     EXPECT_EQ(s.section, "Skybox");
     EXPECT_EQ(s.key, "SkyboxFogType");
     EXPECT_EQ(s.value, "1");
+    EXPECT_FALSE(s.anyway);
     EXPECT_TRUE(studio::ParseSettingChange(R"({"section": "Skybox", "key": "K", "value": ""})", &s, &error));
+    ASSERT_TRUE(studio::ParseSettingChange(R"({"section": "Skybox", "key": "K", "value": "true", "anyway": true})", &s,
+                                           &error));
+    EXPECT_TRUE(s.anyway);
     for (const char* body :
          {R"({"section": "Skybox", "key": "K", "value": "1\n[Other]"})",
           R"({"section": "Skybox", "key": "K", "value": 1})", R"({"section": "", "key": "K", "value": "1"})",
-          R"({"section": "S", "key": "K\r", "value": "1"})",
-          R"({"section": "S", "key": "K", "value": "1", "more": 1})"}) {
+          R"({"section": "S", "key": "K\r", "value": "1"})", R"({"section": "S", "key": "K", "value": "1", "more": 1})",
+          R"({"section": "S", "key": "K", "value": "1", "anyway": 1})"}) {
         EXPECT_FALSE(studio::ParseSettingChange(body, &s, &error)) << body;
     }
     std::string longValue = R"({"section": "S", "key": "K", "value": ")" + std::string(65, '1') + "\"}";

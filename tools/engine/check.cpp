@@ -32,6 +32,7 @@
 #include "module_loader.h"
 #include "paths.h"
 #include "scratch_dir.h"
+#include "setting_notes.h"
 #include "sky_database.h"
 #include "sky_folder.h"
 #include "standin/gtasa.h"
@@ -268,21 +269,6 @@ void CheckManifest(const std::string& shown, const std::string& text, Probe& pro
 
 // ---- Settings ----
 
-bool WholeNumber(const std::string& s) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    strtol(s.c_str(), &end, 10);
-    return errno == 0 && end != s.c_str() && *end == 0;
-}
-
-bool FiniteNumber(const std::string& s) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    double v = strtod(s.c_str(), &end);
-    return end != s.c_str() && *end == 0 && isfinite(v);
-}
-
 // The module's settings keys and their default texts, from a load with no settings file, in a
 // child process so that this process can load the module with the real settings.
 bool ModuleDefaults(const std::string& scratch, std::map<std::pair<std::string, std::string>, std::string>* out,
@@ -367,16 +353,12 @@ void CheckSettings(const std::string& shown, const std::string& text, bool exist
                   name + (line ? " is empty" : " is missing") + ": the module writes its default " + def);
             continue;
         }
-        bool isFloat = def.find('.') != std::string::npos;
-        if (isFloat && !FiniteNumber(value)) {
-            char got[32];
-            snprintf(got, sizeof got, "%g", atof(value.c_str()));
-            r.Add(shown, line, true, name + " = " + Quote(value) + " is not a number (the module reads " + got + ")");
-        } else if (!isFloat && !WholeNumber(value)) {
-            r.Add(shown, line, true,
-                  name + " = " + Quote(value) + " is not a whole number (the module reads " +
-                      std::to_string(atoi(value.c_str())) + ")");
-        }
+        // A text the module reads as another value is an error; a value outside the sense, a note.
+        const SettingNote* note = FindSettingNote(key.first, key.second);
+        if (!note) continue;
+        SettingReading reading = ReadSettingText(*note, value);
+        if (!reading.problem.empty())
+            r.Add(shown, line, !reading.asWritten, name + " = " + Quote(value) + " " + reading.problem);
     }
     for (const common::IniLine& k : lines) {
         if (k.kind == common::IniLine::kKey && !read.count({k.section, k.key}))

@@ -17,4 +17,8 @@ constexpr int kPreviewHeight = 360;
 constexpr float kPreviewPitchDegrees = 20.0f;
 constexpr float kPreviewFovDegrees = 70.0f;
 
+// The clock times the batch run takes its previews at unless told others (HH:MM, by commas): the
+// night, the sunrise, the day's weathers and the dive, the dusk and the city at night.
+constexpr const char* kPreviewTimes = "01:00,05:50,08:30,10:45,12:00,13:41,16:30,19:45,20:45,23:45";
+
 }  // namespace sim

@@ -12,8 +12,21 @@ namespace sim {
 namespace {
 
 const char* const kPassNames[3] = {"stars", "old", "new"};
-const char* const kPassFields[10] = {"texture", "alpha", "rotation", "scale_xy", "scale_z",
-                                     "r",       "g",     "b",        "fogtype",  "fogdensity"};
+struct Field {
+    const char* name;
+    const char* format;
+};
+const Field kStateFields[13] = {{"frame", "%ld"},       {"clock", "%s"},     {"hours", "%.6f"},    {"old", "%d"},
+                                {"new", "%d"},          {"interp", "%.5f"},  {"region", "%d"},     {"wind", "%.4g"},
+                                {"underwater", "%.4g"}, {"farclip", "%.6g"}, {"daynight", "%.4f"}, {"sun", "%.4f"},
+                                {"skip", "%ld"}};
+const Field kPassFields[10] = {{"texture", "%s"},   {"alpha", "%d"},       {"rotation", "%.4f"}, {"scale_xy", "%.4f"},
+                               {"scale_z", "%.4f"}, {"r", "%.5f"},         {"g", "%.5f"},        {"b", "%.5f"},
+                               {"fogtype", "%d"},   {"fogdensity", "%.6g"}};
+
+// A pass field's format, by its place in kPassFields.
+const char* PassFormat(int field) { return kPassFields[field].format; }
+const char* StateFormat(int field) { return kStateFields[field].format; }
 
 std::string CsvText(const std::string& s) {
     if (s.find_first_of(",\"\n\r") == std::string::npos) return s;
@@ -33,59 +46,82 @@ std::string Format(const char* format, Args... args) {
 }
 
 void AddPass(std::vector<std::string>* out, const std::vector<GtasaDraw>& draws) {
-    if (draws.empty()) {
+    const PassValues p = PassOf(draws);
+    if (!p.drawn) {
         out->insert(out->end(), 10, std::string());
         return;
     }
-    const GtasaDraw& d = draws.back();
-    float rot, xy, z;
-    MatrixRotationScale(d.matrix, &rot, &xy, &z);
-    float r = d.fullAmbient ? 1.0f : d.ambient[0];
-    float g = d.fullAmbient ? 1.0f : d.ambient[1];
-    float b = d.fullAmbient ? 1.0f : d.ambient[2];
-    out->push_back(d.textureName);
-    out->push_back(Format("%d", d.alpha));
-    out->push_back(Format("%.4f", rot));
-    out->push_back(Format("%.4f", xy));
-    out->push_back(Format("%.4f", z));
-    out->push_back(Format("%.5f", r));
-    out->push_back(Format("%.5f", g));
-    out->push_back(Format("%.5f", b));
-    out->push_back(Format("%d", d.fogEnable ? d.fogType : 0));
-    out->push_back(Format("%.6g", d.fogDensity));
+    out->push_back(p.texture);
+    out->push_back(Format(PassFormat(1), p.alpha));
+    out->push_back(Format(PassFormat(2), p.rotation));
+    out->push_back(Format(PassFormat(3), p.scaleXY));
+    out->push_back(Format(PassFormat(4), p.scaleZ));
+    out->push_back(Format(PassFormat(5), p.r));
+    out->push_back(Format(PassFormat(6), p.g));
+    out->push_back(Format(PassFormat(7), p.b));
+    out->push_back(Format(PassFormat(8), p.fogType));
+    out->push_back(Format(PassFormat(9), p.fogDensity));
 }
 
 }  // namespace
 
+PassValues PassOf(const std::vector<GtasaDraw>& draws) {
+    PassValues p;
+    if (draws.empty()) return p;
+    const GtasaDraw& d = draws.back();
+    p.drawn = true;
+    p.texture = d.textureName;
+    p.alpha = d.alpha;
+    MatrixRotationScale(d.matrix, &p.rotation, &p.scaleXY, &p.scaleZ);
+    p.r = d.fullAmbient ? 1.0f : d.ambient[0];
+    p.g = d.fullAmbient ? 1.0f : d.ambient[1];
+    p.b = d.fullAmbient ? 1.0f : d.ambient[2];
+    p.fogType = d.fogEnable ? d.fogType : 0;
+    p.fogDensity = d.fogDensity;
+    return p;
+}
+
 const std::vector<std::string>& TraceColumns() {
     static const std::vector<std::string> columns = [] {
-        std::vector<std::string> c = {"frame", "clock",      "hours",   "old",      "new", "interp", "region",
-                                      "wind",  "underwater", "farclip", "daynight", "sun", "skip"};
+        std::vector<std::string> c;
+        for (const Field& f : kStateFields) c.push_back(f.name);
         for (const char* p : kPassNames) {
-            for (const char* f : kPassFields) c.push_back(std::string(p) + "_" + f);
+            for (const Field& f : kPassFields) c.push_back(std::string(p) + "_" + f.name);
         }
         return c;
     }();
     return columns;
 }
 
+const char* TraceFormat(const std::string& column) {
+    for (const Field& f : kStateFields) {
+        if (column == f.name) return f.format;
+    }
+    for (const char* p : kPassNames) {
+        for (const Field& f : kPassFields) {
+            if (column == std::string(p) + "_" + f.name) return f.format;
+        }
+    }
+    return "%s";
+}
+
 std::vector<std::string> TraceFields(long frame, const GameState& s, const DayValues& day, long skipped,
                                      const FrameDraws& draws) {
     std::vector<std::string> out;
     out.reserve(TraceColumns().size());
-    out.push_back(Format("%ld", frame));
+    out.push_back(Format(StateFormat(0), frame));
     out.push_back(FormatClock(s.clock));
-    out.push_back(Format("%.6f", s.clock / 60.0));
-    out.push_back(Format("%d", s.oldWeather));
-    out.push_back(Format("%d", s.newWeather));
-    out.push_back(Format("%.5f", s.interpolation));
-    out.push_back(Format("%d", s.region));
-    out.push_back(Format("%.4g", s.wind));
-    out.push_back(Format("%.4g", s.underWater));
-    out.push_back(Format("%.6g", s.farClip));
-    out.push_back(Format("%.4f", day.dayNight));
-    out.push_back(Format("%.4f", day.sunHeight));
-    out.push_back(Format("%ld", skipped));
+    out.push_back(Format(StateFormat(2), s.clock / 60.0));
+    out.push_back(Format(StateFormat(3), s.oldWeather));
+    out.push_back(Format(StateFormat(4), s.newWeather));
+    out.push_back(Format(StateFormat(5), s.interpolation));
+    out.push_back(Format(StateFormat(6), s.region));
+    out.push_back(Format(StateFormat(7), s.wind));
+    out.push_back(Format(StateFormat(8), s.underWater));
+    out.push_back(Format(StateFormat(9), s.farClip));
+    out.push_back(Format(StateFormat(10), day.dayNight));
+    out.push_back(Format(StateFormat(11), day.sunHeight));
+    out.push_back(Format(StateFormat(12), skipped));
     AddPass(&out, draws.stars);
     AddPass(&out, draws.previous);
     AddPass(&out, draws.next);

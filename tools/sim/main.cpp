@@ -35,7 +35,6 @@ namespace {
 // Installed, the chart drawer and the timelapse encoder lie beside the simulator.
 const char* const kChartName = "celestrova-sim-chart";
 const char* const kTimelapseName = "celestrova-sim-timelapse";
-const char* const kDefaultPreviews = "01:00,05:50,08:30,10:45,12:00,13:41,16:30,19:45,20:45,23:45";
 
 int Usage(const std::string& message) {
     fprintf(stderr, "celestrova-sim: %s (see --help)\n", message.c_str());
@@ -98,7 +97,7 @@ void OnSignal(int sig) {
 
 // The command line's words, before they are read into the run's options.
 struct Words {
-    std::string previews = kDefaultPreviews;
+    std::string previews = sim::kPreviewTimes;
     std::string size = std::to_string(sim::kPreviewWidth) + "x" + std::to_string(sim::kPreviewHeight);
     std::string quality = "80";
     bool noTimelapse = false;

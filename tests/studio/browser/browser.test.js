@@ -111,7 +111,8 @@ test("the page loads, shows every panel and says nothing on its console; screens
       const values = await shown("#values");
       assert.equal(settings.length, 19, "every key of the two sections");
       assert.ok(settings.every(([key]) => /^\[(Game tweaks|Skybox)\] \w+$/.test(key)), JSON.stringify(settings));
-      assert.equal(await page.$$eval("#settings input", (all) => all.filter((i) => i.checkVisibility()).length), 19);
+      assert.ok(await page.$$eval("#settings tr", (rows) => rows.every((r) =>
+        [...r.querySelectorAll("input")].some((i) => i.checkVisibility()))), "each key with its control");
       assert.equal(slots.length, 21);
       assert.equal(thumbs, 21, "every slot of the sample has a texture and its thumbnail");
       assert.equal(values.length, 43, "the trace's columns");
@@ -257,7 +258,7 @@ test("a setting typed in on the page restarts the module, and linear fog hides t
     const input = await typeSetting(page, "[Skybox] SkyboxFogType", "1");
     await screen.waitForText(page, "#worker-state", (t) => t !== badge && /^module running/.test(t));
     await f.eventually(async () => (await screen.visibleRows(page, "#settings"))
-      .some(([key, , file]) => key === "[Skybox] SkyboxFogType" && file === "file: 2"));
+      .some(([key, shown]) => key === "[Skybox] SkyboxFogType" && shown.includes("changed; the file has 2")));
     assert.equal(await input.evaluate((e) => e.value), "1");
     await f.eventually(async () => (await shownValues(page)).old_fogtype === "1");
     // Linear fog grows from the camera to the far clip and reaches the dome far out, where the
@@ -382,11 +383,11 @@ test("a worker that crashes shows on the page with what happened, and a new one 
     process.kill(pid, "SIGABRT");
     // Nothing asked of the page: the studio notices and tells it.
     const what = await screen.waitForText(page, "#problem-what", (t) => t.length > 0);
-    // The request it was answering when killed, if the page had asked for a picture or a frame's
-    // values just then, is named too.
+    // The request it was answering when killed, if the page had asked for something just then (a
+    // picture, a frame's values, the run's curves or its timeline), is named too.
     assert.match(
       what,
-      /^The worker was killed by SIGABRT( \(on (picture frame=0 [^)]*|frame frame=0)\))?; a new one took over\.$/,
+      /^The worker was killed by SIGABRT( \(on (picture frame=0 [^)]*|frame frame=0|curves|timeline)\))?; a new one took over\.$/,
     );
     const now = await screen.waitForText(page, "#worker-state", (t) => /^module running \(worker \d+\)$/.test(t));
     assert.ok(!now.includes(String(pid)));

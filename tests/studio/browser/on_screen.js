@@ -48,9 +48,10 @@ async function waitForText(page, selector, check) {
 // large as it is on the screen) and whether the rest of the box is the box's black.
 async function skyOnScreen(page) {
   const place = await page.evaluate(() => {
+    // In the page's coordinates, as the screenshot takes them, wherever the page is scrolled to.
     const rect = (e) => {
       const r = e.getBoundingClientRect();
-      return { x: r.x, y: r.y, width: r.width, height: r.height };
+      return { x: r.x + window.scrollX, y: r.y + window.scrollY, width: r.width, height: r.height };
     };
     return { box: rect(document.getElementById("sky-box")), sky: rect(document.getElementById("sky")),
       ratio: window.devicePixelRatio };

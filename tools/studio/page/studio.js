@@ -1,6 +1,8 @@
 // The studio's page: asks the studio for pictures of the frame and the view on screen (lossy JPEG
-// while the view or the clock moves, the lossless PNG once it rests), shows the module's state,
-// settings, slots, check and frame values, and sends the changes made on it.
+// while the view or the clock moves, the lossless PNG once it rests), and for the same picture as
+// it was before the page's changes when it is compared; shows the module's state, slots, check and
+// frame values, and sends the changes made on it. The run's timeline and curves are run.js's, the
+// settings settings.js's.
 "use strict";
 
 const $ = (id) => document.getElementById(id);
@@ -24,6 +26,9 @@ let failed = { key: "", until: 0 };  // a picture refused: asked again after a m
 let shownUrl = null;
 let valuesFrame = -1;
 let settingsProblem = "";           // a settings request refused, until the next one goes through
+let comparing = false;              // the picture before the page's changes held on screen
+let beforeInFlight = false, beforeKey = "", beforeUrl = null;
+let shownLossless = false, beforeLossless = false;  // whether the pictures on screen are the PNGs
 
 // ---- Pictures ----
 
@@ -51,25 +56,29 @@ function pictureKey(lossless) {
     lossless ? "png" : "jpeg", state ? state.sequence : 0].join("/");
 }
 
-function pictureUrl(lossless) {
+function pictureUrl(lossless, before) {
   const size = pictureSize();
   const q = new URLSearchParams({
     frame: String(frame), width: String(size.width), height: String(size.height),
     yaw: view.yaw.toFixed(2), pitch: view.pitch.toFixed(2), fov: view.fov.toFixed(2),
     format: lossless ? "png" : "jpeg",
   });
+  if (before) q.set("before", "1");
   return "/picture?" + q.toString();
 }
+
+function resting() { return !playing && performance.now() - lastMove > 200; }
 
 // Asks for the picture the screen should show, one request at a time; the lossless one once the
 // view and the clock have rested for a moment.
 function requestPicture() {
+  requestBefore();
   if (inFlight || !state) return;
-  const resting = !playing && performance.now() - lastMove > 200;
-  const key = pictureKey(resting);
+  const lossless = resting();
+  const key = pictureKey(lossless);
   if (key === shownKey || (key === failed.key && performance.now() < failed.until)) return;
   inFlight = true;
-  const asked = { frame, lossless: resting, url: pictureUrl(resting) };
+  const asked = { frame, lossless, url: pictureUrl(lossless) };
   fetch(asked.url).then(async (r) => {
     if (!r.ok) throw new Error(await r.text());
     return r.blob();
@@ -80,11 +89,10 @@ function requestPicture() {
         if (shownUrl) URL.revokeObjectURL(shownUrl);
         shownUrl = url;
         shownKey = key;
-        // Pixel for pixel on the screen, as the module drew it: never scaled.
-        const ratio = window.devicePixelRatio || 1;
-        sky.style.width = `${sky.naturalWidth / ratio}px`;
-        sky.style.height = `${sky.naturalHeight / ratio}px`;
+        unscaled(sky);
+        shownLossless = asked.lossless;
         $("sky-error").hidden = true;
+        showPictureKind();
         resolve();
       };
       sky.onerror = () => resolve();
@@ -102,8 +110,97 @@ function requestPicture() {
   });
 }
 
+// Pixel for pixel on the screen, as the module drew it: never scaled.
+function unscaled(img) {
+  const ratio = window.devicePixelRatio || 1;
+  img.style.width = `${img.naturalWidth / ratio}px`;
+  img.style.height = `${img.naturalHeight / ratio}px`;
+}
+
 // After the view rests, the lossless picture.
 setInterval(() => requestPicture(), 120);
+
+// ---- Compare: the picture before the page's changes, held on screen or beside the one now ----
+
+function hasChanges() { return !!state && (state.settingsChanged || state.changes.length > 0); }
+
+function requestBefore() {
+  const wanted = state && view && (comparing || $("split").checked) && hasChanges();
+  if (!wanted || beforeInFlight) return;
+  const lossless = resting();
+  const key = pictureKey(lossless) + "/before";
+  if (key === beforeKey) return;
+  beforeInFlight = true;
+  const img = $("sky-before");
+  fetch(pictureUrl(lossless, true)).then(async (r) => {
+    if (!r.ok) throw new Error(await r.text());
+    return r.blob();
+  }).then((blob) => new Promise((resolve) => {
+    const url = URL.createObjectURL(blob);
+    img.onload = () => {
+      if (beforeUrl) URL.revokeObjectURL(beforeUrl);
+      beforeUrl = url;
+      beforeKey = key;
+      beforeLossless = lossless;
+      unscaled(img);
+      showCompare();
+      resolve();
+    };
+    img.onerror = () => resolve();
+    img.src = url;
+  })).catch((e) => {
+    $("compare-text").textContent = String(e.message || e).trim();
+  }).finally(() => {
+    beforeInFlight = false;
+    requestBefore();
+  });
+}
+
+// The before picture over the whole box while held, over its left half when split.
+function showCompare() {
+  const img = $("sky-before");
+  const changes = hasChanges();
+  const split = $("split").checked && changes;
+  const shown = changes && (comparing || split) && beforeKey !== "";
+  img.hidden = !shown;
+  img.classList.toggle("half", split && !comparing);
+  $("split-line").hidden = !(shown && split && !comparing);
+  $("compare").disabled = !changes;
+  $("split").disabled = !changes;
+  $("compare").classList.toggle("held", comparing);
+  $("compare-text").textContent = !changes ? "nothing changed on the page yet" :
+    comparing ? "before the changes" : split ? "before the changes | now" : "";
+  showPictureKind();
+}
+
+function compare(on) {
+  if (comparing === on) return;
+  comparing = on;
+  requestBefore();
+  showCompare();
+}
+
+(function comparingControls() {
+  const button = $("compare");
+  button.addEventListener("pointerdown", (e) => {
+    button.setPointerCapture(e.pointerId);
+    compare(true);
+  });
+  for (const ev of ["pointerup", "pointercancel", "lostpointercapture"]) button.addEventListener(ev, () => compare(false));
+  $("split").addEventListener("change", () => {
+    requestBefore();
+    showCompare();
+  });
+  document.addEventListener("keyup", (e) => { if (e.key === "b" || e.key === "B") compare(false); });
+  window.addEventListener("blur", () => compare(false));
+})();
+
+// Whether the picture on screen is the lossless one, as the batch preview writes it.
+function showPictureKind() {
+  const before = !$("sky-before").hidden;
+  const lossless = shownLossless && (!before || beforeLossless);
+  $("picture-kind").textContent = !shownKey ? "" : lossless ? "lossless" : "JPEG while it moves";
+}
 
 function moved() {
   lastMove = performance.now();
@@ -177,6 +274,7 @@ function setFrame(f, fromSlider) {
   frame = Math.max(0, Math.min(last, Math.round(f)));
   if (!fromSlider) slider.value = String(frame);
   $("clock-text").textContent = formatClock(clockAt(frame));
+  runMoved();
   moved();
 }
 
@@ -221,6 +319,8 @@ document.addEventListener("keydown", (e) => {
   if (e.key === " ") {
     e.preventDefault();
     play(!playing);
+  } else if ((e.key === "b" || e.key === "B") && !e.repeat) {
+    compare(true);
   } else if (e.key in steps) {
     e.preventDefault();
     if (playing) play(false);
@@ -252,16 +352,23 @@ async function loadValues() {
     row.append(cell(k), cell(val === "" ? "—" : val));
     return row;
   }));
-  setSelect($("old-weather"), values.old);
-  setSelect($("new-weather"), values.new);
-  $("interp").value = values.interp;
-  $("interp-text").textContent = Number(values.interp).toFixed(2);
+  // A control being changed keeps what is being put into it.
+  const editing = document.activeElement;
+  const put = (id, set) => { if ($(id) !== editing) set($(id)); };
+  put("old-weather", (e) => setSelect(e, values.old));
+  put("new-weather", (e) => setSelect(e, values.new));
+  put("interp", (e) => {
+    e.value = values.interp;
+    $("interp-text").textContent = Number(values.interp).toFixed(2);
+  });
   const region = Number(values.region);
-  setSelect($("region"), region >= 0 && region < REGIONS.length ? REGIONS[region] : values.region);
-  $("wind").value = values.wind;
-  $("underwater").value = values.underwater;
-  $("underwater-text").textContent = Number(values.underwater).toFixed(2);
-  $("month").value = String(v.month);
+  put("region", (e) => setSelect(e, region >= 0 && region < REGIONS.length ? REGIONS[region] : values.region));
+  put("wind", (e) => { e.value = values.wind; });
+  put("underwater", (e) => {
+    e.value = values.underwater;
+    $("underwater-text").textContent = Number(values.underwater).toFixed(2);
+  });
+  put("month", (e) => { e.value = String(v.month); });
 }
 
 function cell(text) {
@@ -294,15 +401,35 @@ function changeBody(event) {
   return body;
 }
 
+// A refused change says why beside its control, until the control changes again.
+function refuse(control, text) {
+  const label = control.closest("label") || control.parentElement;
+  let p = label.querySelector(".refusal");
+  if (!p) {
+    p = document.createElement("span");
+    p.className = "refusal";
+    p.setAttribute("role", "alert");
+    label.append(p);
+  }
+  p.textContent = text;
+  p.hidden = !text;
+}
+
+function refuseScenario(text) {
+  $("scenario-refusal").textContent = text;
+  $("scenario-refusal").hidden = !text;
+}
+
 for (const input of document.querySelectorAll("#state-form [data-event]")) {
   input.addEventListener("change", async () => {
     try {
       await post("/api/change", changeBody(input.dataset.event));
+      refuse(input, "");
       valuesFrame = -1;
       shownKey = "";
       moved();
     } catch (e) {
-      alert(e.message);
+      refuse(input, e.message);
     }
   });
   input.addEventListener("input", () => {
@@ -311,62 +438,24 @@ for (const input of document.querySelectorAll("#state-form [data-event]")) {
   });
 }
 
-$("clear-changes").addEventListener("click", () => post("/api/changes/clear").catch((e) => alert(e.message)));
+$("clear-changes").addEventListener("click", async () => {
+  try {
+    await post("/api/changes/clear");
+    refuseScenario("");
+  } catch (e) {
+    refuseScenario(e.message);
+  }
+});
 $("save-scenario").addEventListener("click", async () => {
   try {
     const r = await post("/api/scenario/save");
+    refuseScenario("");
     $("scenario-saved").textContent = `Saved as ${r.path}; celestrova-sim --scenario plays it.`;
   } catch (e) {
-    alert(e.message);
+    $("scenario-saved").textContent = "";
+    refuseScenario(e.message);
   }
 });
-
-// ---- Settings ----
-
-function showSettings() {
-  const rows = state.settings.map((s) => {
-    const row = document.createElement("tr");
-    if (s.changed) row.classList.add("changed");
-    const input = document.createElement("input");
-    input.value = s.value;
-    input.setAttribute("aria-label", `${s.section} ${s.key}`);
-    input.addEventListener("change", () =>
-      settingsRequest("/api/settings", { section: s.section, key: s.key, value: input.value }));
-    const value = document.createElement("td");
-    value.append(input);
-    const file = cell(s.file === null ? "not in the file: the default" : s.changed ? `file: ${s.file}` : "");
-    file.className = "file";
-    row.append(cell(`[${s.section}] ${s.key}`), value, file);
-    return row;
-  });
-  $("settings").replaceChildren(...rows);
-  $("settings-file").textContent = state.files.settings;
-  $("save-settings").disabled = !state.settingsChanged;
-  $("discard-settings").disabled = !state.settingsChanged;
-  showSettingsProblem();
-}
-
-// Beside the settings: why the module was not restarted on them (the studio says so until a
-// restart goes through), or why a request about them was refused.
-function showSettingsProblem() {
-  if (state && state.settingsError) settingsProblem = "";
-  const text = (state && state.settingsError) || settingsProblem;
-  $("settings-error").textContent = text;
-  $("settings-error").hidden = !text;
-}
-
-async function settingsRequest(path, body) {
-  try {
-    await post(path, body);
-    settingsProblem = "";
-  } catch (e) {
-    settingsProblem = e.message;
-  }
-  showSettingsProblem();
-}
-
-$("save-settings").addEventListener("click", () => settingsRequest("/api/settings/save"));
-$("discard-settings").addEventListener("click", () => settingsRequest("/api/settings/discard"));
 
 // ---- Slots and the check ----
 
@@ -458,8 +547,12 @@ async function loadState() {
   showSlots();
   showCheck();
   showWorker();
+  showCompare();
   valuesFrame = -1;
   if (!playing) loadValues();
+  // The events and the curves may have changed (the pictures' keys hold the state's sequence).
+  loadTimeline();
+  loadCurves();
   requestPicture();
 }
 
@@ -476,6 +569,7 @@ function takeLimits(given) {
   }
 }
 
+// Once every script of the page is in (run.js and settings.js come after this one).
 const events = new EventSource("/events");
 events.addEventListener("state", () => loadState());
-loadState();
+window.addEventListener("DOMContentLoaded", () => loadState());

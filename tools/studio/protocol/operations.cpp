@@ -168,6 +168,8 @@ json Encode(const FrameRequest& r) {
 json Encode(const EditsRequest& r) { return {{"op", EditsRequest::kOp}, {"edits", r.edits}}; }
 json Encode(const ScenarioRequest&) { return Request(ScenarioRequest::kOp); }
 json Encode(const StatusRequest&) { return Request(StatusRequest::kOp); }
+json Encode(const TimelineRequest&) { return Request(TimelineRequest::kOp); }
+json Encode(const CurvesRequest&) { return Request(CurvesRequest::kOp); }
 
 json Encode(const PictureAnswer& a) {
     json j = {{"frame", a.frame},
@@ -188,11 +190,14 @@ json Encode(const EditsAnswer& a) { return {{"ok", true}, {"from", a.from}}; }
 json Encode(const ScenarioAnswer& a) { return {{"text", a.text}, {"path", a.path}}; }
 
 json Encode(const StatusAnswer& a) {
-    return {{"live", a.live >= 0 ? json(a.live) : json()},
-            {"snapshots", a.snapshots},
-            {"scoutDone", a.scoutDone},
-            {"keepsSnapshots", a.keepsSnapshots},
-            {"generation", a.generation}};
+    return {{"live", a.live >= 0 ? json(a.live) : json()}, {"snapshots", a.snapshots},   {"scoutDone", a.scoutDone},
+            {"keepsSnapshots", a.keepsSnapshots},          {"generation", a.generation}, {"curves", a.curves}};
+}
+
+json Encode(const TimelineAnswer& a) { return {{"marks", a.marks}}; }
+
+json Encode(const CurvesAnswer& a) {
+    return {{"columns", a.columns}, {"frames", a.frames}, {"through", a.through}, {"generation", a.generation}};
 }
 
 json Encode(const Hello& h) {
@@ -273,7 +278,19 @@ bool Decode(const json& j, StatusAnswer* out, std::string* error) {
     if (!Object(j, error)) return false;
     if (j.contains("live") && !j["live"].is_null() && !Read(j, "live", &out->live, error)) return false;
     return Read(j, "snapshots", &out->snapshots, error) && Read(j, "scoutDone", &out->scoutDone, error) &&
-           Read(j, "keepsSnapshots", &out->keepsSnapshots, error) && Read(j, "generation", &out->generation, error);
+           Read(j, "keepsSnapshots", &out->keepsSnapshots, error) && Read(j, "generation", &out->generation, error) &&
+           Read(j, "curves", &out->curves, error);
+}
+
+bool Decode(const json& j, TimelineAnswer* out, std::string* error) {
+    *out = TimelineAnswer();
+    return Object(j, error) && Read(j, "marks", &out->marks, error);
+}
+
+bool Decode(const json& j, CurvesAnswer* out, std::string* error) {
+    *out = CurvesAnswer();
+    return Object(j, error) && Read(j, "columns", &out->columns, error) && Read(j, "frames", &out->frames, error) &&
+           Read(j, "through", &out->through, error) && Read(j, "generation", &out->generation, error);
 }
 
 bool Decode(const json& j, Hello* out, std::string* error) {

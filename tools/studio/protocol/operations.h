@@ -10,6 +10,8 @@
 //   edits     the page's changes, one scenario line each ("f10500 wind 2")
 //   scenario  the scenario file's text with the changes put in
 //   status    the worker's processes: the live one's frame, the snapshots, whether the scout is done
+//   timeline  the run's events and the previews' frames, as the page's timeline marks them
+//   curves    trace columns of every frame the scout has played (as floats: the payload)
 //
 // The worker's first message is its hello: the run, the settings the module read, the slots and
 // the trace's columns. An answer that cannot be given is {"error": "..."}. When the module ends one
@@ -121,6 +123,28 @@ struct StatusAnswer {
     bool scoutDone = false;
     bool keepsSnapshots = true;  // false where the worker cannot be the reaper of its processes
     int generation = 0;          // of the changes
+    long curves = 0;             // frames of the curves played
+};
+
+struct TimelineRequest {
+    static constexpr const char* kOp = "timeline";
+};
+struct TimelineAnswer {
+    // [{"frame", "kind", "label", "page"}]: kind "weather", "region", "wind", "underwater",
+    // "month", "clock", "skip" or "preview"; page: one of the page's changes.
+    nlohmann::json marks = nlohmann::json::array();
+};
+
+// The payload: 32-bit floats in the machine's order (little-endian, x86 and ARM alike), column
+// after column, `through` values each (frames 0 to through - 1); NaN where a pass is not drawn.
+struct CurvesRequest {
+    static constexpr const char* kOp = "curves";
+};
+struct CurvesAnswer {
+    nlohmann::json columns = nlohmann::json::array();  // [{"name", "format"}]: trace columns and their printf formats
+    long frames = 0;                                   // the run's length
+    long through = 0;                                  // frames played so far, from frame 0
+    int generation = 0;                                // of the changes
 };
 
 struct Hello {
@@ -156,11 +180,15 @@ nlohmann::json Encode(const FrameRequest& r);
 nlohmann::json Encode(const EditsRequest& r);
 nlohmann::json Encode(const ScenarioRequest& r);
 nlohmann::json Encode(const StatusRequest& r);
+nlohmann::json Encode(const TimelineRequest& r);
+nlohmann::json Encode(const CurvesRequest& r);
 nlohmann::json Encode(const PictureAnswer& a);
 nlohmann::json Encode(const FrameAnswer& a);
 nlohmann::json Encode(const EditsAnswer& a);
 nlohmann::json Encode(const ScenarioAnswer& a);
 nlohmann::json Encode(const StatusAnswer& a);
+nlohmann::json Encode(const TimelineAnswer& a);
+nlohmann::json Encode(const CurvesAnswer& a);
 nlohmann::json Encode(const Hello& h);
 nlohmann::json Encode(const Crash& c);
 nlohmann::json ErrorAnswer(const std::string& text);
@@ -175,6 +203,8 @@ bool Decode(const nlohmann::json& j, FrameAnswer* out, std::string* error);
 bool Decode(const nlohmann::json& j, EditsAnswer* out, std::string* error);
 bool Decode(const nlohmann::json& j, ScenarioAnswer* out, std::string* error);
 bool Decode(const nlohmann::json& j, StatusAnswer* out, std::string* error);
+bool Decode(const nlohmann::json& j, TimelineAnswer* out, std::string* error);
+bool Decode(const nlohmann::json& j, CurvesAnswer* out, std::string* error);
 bool Decode(const nlohmann::json& j, Hello* out, std::string* error);
 // Whether a message is a crash report, and which.
 bool IsCrash(const nlohmann::json& j, Crash* out);

@@ -291,6 +291,9 @@ bool ParsePictureQuery(const Params& params, long frames, PictureQuery* out, std
         } else if (n == "caption") {
             if (v != "0" && v != "1") return Fail(error, "caption: 0 or 1");
             out->caption = v == "1";
+        } else if (n == "before") {
+            if (v != "0" && v != "1") return Fail(error, "before: 0 or 1");
+            out->before = v == "1";
         } else {
             return Fail(error, "unknown parameter " + n);
         }
@@ -411,7 +414,10 @@ json PageLimits() {
 bool ParseSettingChange(const std::string& text, SettingChange* out, std::string* error) {
     json body = json::parse(text, nullptr, false);
     if (!body.is_object()) return Fail(error, "the body is not a JSON object");
-    if (!OnlyKeys(body, {"section", "key", "value"}, error)) return false;
+    if (!OnlyKeys(body, {"section", "key", "value", "anyway"}, error)) return false;
+    auto anyway = body.find("anyway");
+    if (anyway != body.end() && !anyway->is_boolean()) return Fail(error, "anyway: true or false");
+    out->anyway = anyway != body.end() && anyway->get<bool>();
     for (const char* f : {"section", "key", "value"}) {
         auto it = body.find(f);
         if (it == body.end() || !it->is_string()) return Fail(error, std::string(f) + ": a text");

@@ -43,6 +43,7 @@ constexpr protocol::WholeField kQuality = {"quality", 1, 100, 80};
 struct PictureQuery : protocol::PictureRequest {
     bool lossless = true;  // PNG; else JPEG
     int quality = (int)kQuality.byDefault;
+    bool before = false;  // as it was before the page's changes
 };
 
 // What the page asks for, within the worker's limits: pictures as wide as its box on screen, but
@@ -66,7 +67,7 @@ constexpr protocol::WholeField kMonth = {"month", 1, 12, 1};
 nlohmann::json PageLimits();
 
 // GET /picture: frame or at, width, height, yaw, pitch and fov within the worker's limits, format
-// (png or jpeg), quality, caption (0 or 1).
+// (png or jpeg), quality, caption (0 or 1), before (0 or 1: the picture without the page's changes).
 bool ParsePictureQuery(const Params& params, long frames, PictureQuery* out, std::string* error);
 // GET /api/frame: frame or at.
 bool ParseFrameQuery(const Params& params, long frames, FrameChoice* out, std::string* error);
@@ -91,9 +92,11 @@ struct Change {
 bool ParseChange(const std::string& body, long frames, Change* out, std::string* error);
 
 // POST /api/settings: {"section": S, "key": K, "value": V}: a value of at most 64 characters,
-// none of them a control character.
+// none of them a control character; "anyway": true takes a value the module reads otherwise than
+// it is written, or one past the values that make sense.
 struct SettingChange {
     std::string section, key, value;
+    bool anyway = false;
 };
 bool ParseSettingChange(const std::string& body, SettingChange* out, std::string* error);
 

@@ -26,9 +26,9 @@ void Json(httplib::Response& res, const json& value) {
 }
 
 // The worker's answer, or the response that says why there is none.
-bool Ask(Studio* studio, const json& request, WorkerAnswer* answer, httplib::Response& res) {
+bool Ask(WorkerClient& worker, const json& request, WorkerAnswer* answer, httplib::Response& res) {
     std::string why;
-    WorkerClient::Outcome outcome = studio->worker().Ask(request, answer, &why);
+    WorkerClient::Outcome outcome = worker.Ask(request, answer, &why);
     if (outcome != WorkerClient::kOk) {
         res.set_header("Retry-After", "1");
         Text(res, 503, why);
@@ -43,8 +43,8 @@ bool Ask(Studio* studio, const json& request, WorkerAnswer* answer, httplib::Res
 
 // The worker's answer read as `T`, or the response that says why there is none.
 template <typename T>
-bool AskFor(Studio* studio, const json& request, WorkerAnswer* answer, T* out, httplib::Response& res) {
-    if (!Ask(studio, request, answer, res)) return false;
+bool AskFor(WorkerClient& worker, const json& request, WorkerAnswer* answer, T* out, httplib::Response& res) {
+    if (!Ask(worker, request, answer, res)) return false;
     std::string error;
     if (protocol::Decode(answer->header, out, &error)) return true;
     Text(res, 500, "the worker's answer does not read: " + error);
@@ -100,6 +100,8 @@ void ServePage(httplib::Server* server, const std::string& page) {
     };
     static const PageFile files[] = {{"/", "index.html", "text/html; charset=utf-8"},
                                      {"/studio.js", "studio.js", "text/javascript; charset=utf-8"},
+                                     {"/run.js", "run.js", "text/javascript; charset=utf-8"},
+                                     {"/settings.js", "settings.js", "text/javascript; charset=utf-8"},
                                      {"/studio.css", "studio.css", "text/css; charset=utf-8"}};
     for (const PageFile& f : files) {
         server->Get(f.route, [page, f](const httplib::Request& req, httplib::Response& res) {
@@ -128,9 +130,12 @@ void Picture(Studio* studio, const httplib::Request& req, httplib::Response& res
     PictureQuery q;
     std::string error;
     if (!ParsePictureQuery(QueryOf(req), studio->frames(), &q, &error)) return Text(res, 400, error);
+    // Before the page's changes: from the worker of the files alone.
+    WorkerClient* worker = q.before ? studio->WorkerBefore(&error) : &studio->worker();
+    if (!worker) return Text(res, 503, error);
     WorkerAnswer answer;
     protocol::PictureAnswer picture;
-    if (!AskFor(studio, protocol::Encode(static_cast<const protocol::PictureRequest&>(q)), &answer, &picture, res))
+    if (!AskFor(*worker, protocol::Encode(static_cast<const protocol::PictureRequest&>(q)), &answer, &picture, res))
         return;
     res.set_header("Cache-Control", "no-store");
     res.set_header("X-Frame", std::to_string(picture.frame));
@@ -156,7 +161,7 @@ void FrameValues(Studio* studio, const httplib::Request& req, httplib::Response&
     if (!ParseFrameQuery(QueryOf(req), studio->frames(), &request.when, &error)) return Text(res, 400, error);
     WorkerAnswer answer;
     protocol::FrameAnswer frame;
-    if (!AskFor(studio, protocol::Encode(request), &answer, &frame, res)) return;
+    if (!AskFor(studio->worker(), protocol::Encode(request), &answer, &frame, res)) return;
     const json columns = studio->worker().hello().columns;
     // In the trace's order: [column, value] pairs.
     json values = json::array();
@@ -174,8 +179,35 @@ void WorkerStatus(Studio* studio, const httplib::Request& req, httplib::Response
     if (!NoParams(QueryOf(req), &error)) return Text(res, 400, error);
     WorkerAnswer answer;
     protocol::StatusAnswer status;
-    if (!AskFor(studio, protocol::Encode(protocol::StatusRequest()), &answer, &status, res)) return;
+    if (!AskFor(studio->worker(), protocol::Encode(protocol::StatusRequest()), &answer, &status, res)) return;
     Json(res, protocol::Encode(status));
+}
+
+void Timeline(Studio* studio, const httplib::Request& req, httplib::Response& res) {
+    std::string error;
+    if (!NoParams(QueryOf(req), &error)) return Text(res, 400, error);
+    WorkerAnswer answer;
+    protocol::TimelineAnswer timeline;
+    if (!AskFor(studio->worker(), protocol::Encode(protocol::TimelineRequest()), &answer, &timeline, res)) return;
+    Json(res, {{"frames", studio->frames()}, {"marks", timeline.marks}});
+}
+
+// One body for the whole run: its JSON header on a line, spaces up to a multiple of four bytes,
+// then the worker's floats as they came.
+void Curves(Studio* studio, const httplib::Request& req, httplib::Response& res) {
+    std::string error;
+    if (!NoParams(QueryOf(req), &error)) return Text(res, 400, error);
+    WorkerAnswer answer;
+    protocol::CurvesAnswer curves;
+    if (!AskFor(studio->worker(), protocol::Encode(protocol::CurvesRequest()), &answer, &curves, res)) return;
+    if (answer.payload.size() != curves.columns.size() * (size_t)curves.through * sizeof(float))
+        return Text(res, 500, "the worker's curves do not fit their columns");
+    std::string body = protocol::Encode(curves).dump();
+    body.append(3 - body.size() % 4, ' ');
+    body += '\n';
+    body += answer.payload;
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(std::move(body), "application/octet-stream");
 }
 
 void Texture(Studio* studio, const httplib::Request& req, httplib::Response& res) {
@@ -205,9 +237,9 @@ void Events(Studio* studio, const httplib::Request& req, httplib::Response& res)
 
 void ServeViews(httplib::Server* server, Studio* studio) {
     using Handler = void (*)(Studio*, const httplib::Request&, httplib::Response&);
-    static const std::pair<const char*, Handler> views[] = {{"/picture", Picture},       {"/api/state", State},
-                                                            {"/api/frame", FrameValues}, {"/api/worker", WorkerStatus},
-                                                            {"/texture", Texture},       {"/events", Events}};
+    static const std::pair<const char*, Handler> views[] = {
+        {"/picture", Picture}, {"/api/state", State}, {"/api/frame", FrameValues}, {"/api/worker", WorkerStatus},
+        {"/texture", Texture}, {"/events", Events},   {"/api/timeline", Timeline}, {"/api/curves", Curves}};
     for (const auto& v : views) {
         Handler handle = v.second;
         server->Get(v.first, [studio, handle](const httplib::Request& req, httplib::Response& res) {
@@ -244,6 +276,12 @@ void DiscardSettings(Studio* studio, const httplib::Request&, httplib::Response&
     Json(res, {{"ok", true}});
 }
 
+void DefaultSettings(Studio* studio, const httplib::Request&, httplib::Response& res) {
+    std::string error;
+    if (!studio->DefaultSettings(&error)) return Text(res, 500, error);
+    Json(res, {{"ok", true}});
+}
+
 void SaveSettings(Studio* studio, const httplib::Request&, httplib::Response& res) {
     std::string error;
     if (!studio->SaveSettings(&error)) return Text(res, 500, error);
@@ -269,6 +307,7 @@ void ServeChanges(httplib::Server* server, Studio* studio) {
                                                               {"/api/changes/clear", ClearChanges},
                                                               {"/api/settings", ChangeSetting},
                                                               {"/api/settings/discard", DiscardSettings},
+                                                              {"/api/settings/defaults", DefaultSettings},
                                                               {"/api/settings/save", SaveSettings},
                                                               {"/api/scenario/save", SaveScenario},
                                                               {"/api/restart", Restart}};

@@ -67,6 +67,15 @@ bool SettingsFile::WriteCopy(std::string* error) const {
     return common::ReplaceFile(copy, exists_ && changes_.empty() ? text_ : Text(), 0644, error);
 }
 
+bool SettingsFile::WriteFileCopy(const std::string& folder, std::string* error) const {
+    std::string copy = folder + "/" + kFile;
+    if (!exists_) {
+        unlink(copy.c_str());
+        return true;
+    }
+    return common::ReplaceFile(copy, text_, 0644, error);
+}
+
 bool SettingsFile::Save(std::string* error) {
     mode_t mode = 0644;
     struct stat st;

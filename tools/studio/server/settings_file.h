@@ -23,6 +23,8 @@ public:
     // Writes the copy the worker reads (the file with the changes, or no file when there is none and
     // no change); false with one line in *error.
     bool WriteCopy(std::string* error) const;
+    // The same, without the changes, into `folder`.
+    bool WriteFileCopy(const std::string& folder, std::string* error) const;
     // Writes the user's file with the changes, the old one kept as Celestrova.SA.bak; the changes
     // are then the file's. False with one line in *error.
     bool Save(std::string* error);

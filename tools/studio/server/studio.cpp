@@ -14,6 +14,7 @@
 
 #include "file_write.h"
 #include "paths.h"
+#include "setting_notes.h"
 #include "sky_database.h"
 #include "sky_folder.h"
 #include "subprocess.h"
@@ -36,7 +37,7 @@ std::string Replace(std::string text, const std::string& from, const std::string
 
 Studio::~Studio() { Stop(); }
 
-std::vector<std::string> Studio::WorkerArgs(const std::string& mode) const {
+std::vector<std::string> Studio::WorkerArgs(const std::string& mode, const std::string& settings) const {
     // The check judges the worker's files too, unless the last build was refused: then the user's,
     // where it builds a database of its own and names what the builder refuses.
     std::string files;
@@ -44,7 +45,7 @@ std::vector<std::string> Studio::WorkerArgs(const std::string& mode) const {
         std::lock_guard<std::mutex> lock(skyMutex_);
         files = mode == "--serve" || skyBuilt_ ? playFiles_ : options_.play.module.files;
     }
-    std::vector<std::string> args = {mode, "--files", files, "--settings", copyDir_};
+    std::vector<std::string> args = {mode, "--files", files, "--settings", settings};
     if (!options_.play.module.dome.empty()) args.insert(args.end(), {"--dome", options_.play.module.dome});
     if (mode == "--serve") {
         args.insert(args.end(), {"--scenario", options_.play.scenario});
@@ -54,10 +55,10 @@ std::vector<std::string> Studio::WorkerArgs(const std::string& mode) const {
     return args;
 }
 
-WorkerSetup Studio::ServingSetup() const {
+WorkerSetup Studio::ServingSetup(const std::string& settings) const {
     WorkerSetup setup;
     setup.command = options_.worker;
-    setup.args = WorkerArgs("--serve");
+    setup.args = WorkerArgs("--serve", settings);
     setup.timeoutMs = options_.timeoutMs;
     setup.scratchRoot = workDir_;
     return setup;
@@ -84,7 +85,7 @@ bool Studio::Start(const StudioOptions& options, std::string* error) {
     if (!settings_.WriteCopy(error)) return false;
     sim::UseDatabaseBuilder(options_.databaseBuilder);
     if (!PrepareSky(error)) return false;
-    const WorkerSetup setup = ServingSetup();
+    const WorkerSetup setup = ServingSetup(copyDir_);
     // A worker lost on a request: the page hears of it at once.
     worker_.OnFailure([this] { Changed(); });
     if (!worker_.Start(setup)) {
@@ -161,8 +162,15 @@ void Studio::Stop() {
     checkWake_.notify_all();
     if (checker_.joinable()) checker_.join();
     worker_.Stop();
+    {
+        std::lock_guard<std::mutex> lock(beforeMutex_);
+        before_.Stop();
+        beforeUp_ = false;
+    }
     if (!copyDir_.empty()) {
         unlink((copyDir_ + "/Celestrova.SA").c_str());
+        unlink((BeforeFolder() + "/Celestrova.SA").c_str());
+        rmdir(BeforeFolder().c_str());
         rmdir(copyDir_.c_str());
         copyDir_.clear();
     }
@@ -190,7 +198,13 @@ bool Studio::WaitForChange(long seen, int timeoutMs, long* now) {
     return !stopping_;
 }
 
-bool Studio::Restart(const std::string& why, std::string* error) {
+bool Studio::Restart(const std::string& why, std::string* error, bool filesAsBefore) {
+    if (!filesAsBefore) {
+        // Started again, on the files as they are now, when it is next asked for.
+        std::lock_guard<std::mutex> lock(beforeMutex_);
+        before_.Stop();
+        beforeUp_ = false;
+    }
     std::string copyError;
     {
         std::lock_guard<std::mutex> lock(settingsMutex_);
@@ -206,7 +220,7 @@ bool Studio::Restart(const std::string& why, std::string* error) {
         Changed();
         return false;
     }
-    worker_.Start(ServingSetup());  // it takes the page's changes first
+    worker_.Start(ServingSetup(copyDir_));  // it takes the page's changes first
     {
         std::lock_guard<std::mutex> lock(mutex_);
         lastRestart_ = why;
@@ -228,7 +242,7 @@ void Studio::RunChecks() {
         }
         Changed();
         std::vector<std::string> command = options_.worker;
-        std::vector<std::string> args = WorkerArgs("--check");
+        std::vector<std::string> args = WorkerArgs("--check", copyDir_);
         command.insert(command.end(), args.begin(), args.end());
         std::string out, error;
         nlohmann::json result;
@@ -325,11 +339,21 @@ bool Studio::ClearChanges(std::string* error) {
 }
 
 bool Studio::ReadsSetting(const SettingChange& change, std::string* error) {
-    for (const auto& k : worker_.hello().settings) {
-        if (k.value("section", "") == change.section && k.value("key", "") == change.key) return true;
+    bool read = false;
+    for (const auto& k : worker_.hello().settings)
+        read = read || (k.value("section", "") == change.section && k.value("key", "") == change.key);
+    const sim::SettingNote* note = sim::FindSettingNote(change.section, change.key);
+    if (!read || !note) {
+        *error = "key: [" + change.section + "] " + change.key + " is not a setting the module reads";
+        return false;
     }
-    *error = "key: [" + change.section + "] " + change.key + " is not a setting the module reads";
-    return false;
+    // Nothing is restarted on a value the module would read otherwise than it is written.
+    const sim::SettingReading reading = sim::ReadSettingText(*note, change.value);
+    if (!reading.problem.empty() && !change.anyway) {
+        *error = "value: \"" + change.value + "\" " + reading.problem;
+        return false;
+    }
+    return true;
 }
 
 bool Studio::ChangeSetting(const SettingChange& change, std::string* error) {
@@ -337,7 +361,7 @@ bool Studio::ChangeSetting(const SettingChange& change, std::string* error) {
         std::lock_guard<std::mutex> lock(settingsMutex_);
         settings_.Change(change.section, change.key, change.value);
     }
-    return Restart("a setting changed", error);
+    return Restart("a setting changed", error, true);
 }
 
 bool Studio::DiscardSettings(std::string* error) {
@@ -345,7 +369,51 @@ bool Studio::DiscardSettings(std::string* error) {
         std::lock_guard<std::mutex> lock(settingsMutex_);
         settings_.Discard();
     }
-    return Restart("the settings' changes discarded", error);
+    return Restart("the settings' changes discarded", error, true);
+}
+
+bool Studio::DefaultSettings(std::string* error) {
+    {
+        std::lock_guard<std::mutex> lock(settingsMutex_);
+        for (const auto& k : worker_.hello().settings) {
+            const sim::SettingNote* note = sim::FindSettingNote(k.value("section", ""), k.value("key", ""));
+            if (note) settings_.Change(note->section, note->key, sim::ModuleText(*note, note->byDefault));
+        }
+    }
+    return Restart("the settings set to their defaults", error, true);
+}
+
+bool Studio::HasChanges() {
+    {
+        std::lock_guard<std::mutex> lock(settingsMutex_);
+        if (settings_.changed()) return true;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !changes_.empty();
+}
+
+WorkerClient* Studio::WorkerBefore(std::string* error) {
+    if (!HasChanges()) return &worker_;
+    std::lock_guard<std::mutex> lock(beforeMutex_);
+    if (beforeUp_ && before_.pid() > 0) return &before_;
+    const std::string folder = BeforeFolder();
+    bool copied = false;
+    {
+        std::lock_guard<std::mutex> settingsLock(settingsMutex_);
+        copied = (mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) && settings_.WriteFileCopy(folder, error);
+    }
+    if (!copied) {
+        if (error->empty()) *error = "cannot make " + folder + ": " + strerror(errno);
+        return nullptr;
+    }
+    if (!before_.Start(ServingSetup(folder))) {
+        nlohmann::json status = before_.Status();
+        *error = "the module before the changes did not start: " +
+                 (status["failures"].empty() ? std::string("?") : status["failures"][0]["what"].get<std::string>());
+        return nullptr;
+    }
+    beforeUp_ = true;
+    return &before_;
 }
 
 bool Studio::SaveSettings(std::string* error) {
@@ -387,6 +455,18 @@ nlohmann::json Studio::State() {
         s["changed"] = false;
         for (const auto& c : changed)
             s["changed"] = s["changed"].get<bool>() || (c["section"] == section && c["key"] == key);
+        // What it does, its kind and default, and what the module makes of its value.
+        if (const sim::SettingNote* n = sim::FindSettingNote(section, key)) {
+            const sim::SettingReading r =
+                sim::ReadSettingText(*n, s.value("missing", false) ? "" : k.value("value", ""));
+            s["note"] = {{"line", n->line},
+                         {"kind", sim::KindName(n->kind)},
+                         {"default", sim::ModuleText(*n, n->byDefault)},
+                         {"defaultText", sim::ShortText(*n, n->byDefault)},
+                         {"min", n->least},
+                         {"max", n->most}};
+            s["reading"] = {{"value", r.value}, {"text", sim::ShortText(*n, r.value)}, {"problem", r.problem}};
+        }
         settings.push_back(s);
     }
     std::lock_guard<std::mutex> lock(mutex_);

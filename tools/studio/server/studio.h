@@ -51,23 +51,31 @@ public:
     // Starts a new worker on the files as they are now (with the page's changes), and the check.
     // False when the settings copy cannot be written: the module is then not restarted, as it
     // would read a stale copy; the reason is in *error, and shown on the page beside the settings
-    // until a restart succeeds.
-    bool Restart(const std::string& why, std::string* error = nullptr);
+    // until a restart succeeds. The worker of the files without the changes goes too, unless
+    // `filesAsBefore` (only the page's settings changed).
+    bool Restart(const std::string& why, std::string* error = nullptr, bool filesAsBefore = false);
 
     // What the page shows beside the picture.
     nlohmann::json State();
     long frames();
     WorkerClient& worker() { return worker_; }
+    // The worker of the files as they are, without the page's changes (settings and scenario
+    // lines), started at its first use; the running worker itself while there are no changes.
+    // Null with the reason in *error when it cannot be started.
+    WorkerClient* WorkerBefore(std::string* error);
 
     // The page's changes to the scenario; one per frame and kind, the last given kept.
     bool AddChange(const Change& change, std::string* error);
     bool ClearChanges(std::string* error);
-    // Whether the module reads the key of a change; false with the reason when it does not.
+    // Whether the module reads the key of a change, and reads its value as written and within
+    // the values that make sense (or the change says to take it anyway); false with the reason.
     bool ReadsSetting(const SettingChange& change, std::string* error);
     // The module restarted with the change, without the changes, or on the file saved with them;
     // false with one line in *error when the file cannot be saved or the module not restarted.
     bool ChangeSetting(const SettingChange& change, std::string* error);
     bool DiscardSettings(std::string* error);
+    // Every key the module reads set to its default, as the module writes it.
+    bool DefaultSettings(std::string* error);
     bool SaveSettings(std::string* error);
     // The scenario with the page's changes, written where options().scenarioOut says.
     bool SaveScenario(std::string* path, std::string* error);
@@ -82,8 +90,11 @@ private:
     void RunChecks();
     bool SendChanges(std::string* error);
     std::string ChangeLines() const;
-    std::vector<std::string> WorkerArgs(const std::string& mode) const;
-    WorkerSetup ServingSetup() const;
+    std::vector<std::string> WorkerArgs(const std::string& mode, const std::string& settings) const;
+    // A serving worker's setup, on the settings copy in `settings`.
+    WorkerSetup ServingSetup(const std::string& settings) const;
+    std::string BeforeFolder() const { return copyDir_ + "/before"; }
+    bool HasChanges();
     // A sky folder of PNGs without a database: the database built from them into a files folder
     // of the studio's own (sky_database.h), which the worker then plays, so that a new worker
     // (after a crash, a changed setting) starts on it at once; once per change of the sky folder.
@@ -104,6 +115,9 @@ private:
     SettingsFile settings_;
     std::string copyError_;  // why the last copy could not be written; "" when it was
     WorkerClient worker_;
+    std::mutex beforeMutex_;  // the worker before the changes, and its settings copy
+    WorkerClient before_;
+    bool beforeUp_ = false;
     FileWatch watch_;
 
     std::mutex mutex_;  // everything below

@@ -27,6 +27,7 @@ const int kMaxWaiting = 8;  // requests waiting for the worker before more are t
 const size_t kKeptLines = 12;
 const size_t kKeptFailures = 8;
 const int kHelloTimeoutMs = 60000;  // loading the module, under an emulator too
+const int kLastWordsMs = 1000;      // a worker gone: its last message, or its pipe's end
 // The largest raw picture the worker is asked for; the pages are only taken as pictures are written.
 const size_t kPictureBytes = protocol::kLargestPicture;
 
@@ -118,15 +119,10 @@ void WorkerClient::Watch() {
         // Ended between requests; it may have said why first.
         kill(-pid_, SIGKILL);
         endedStatus_ = status;
-        Message m;
         protocol::Crash crash;
-        const bool said = out_ >= 0 && Readable(out_, 0) && ReadMessage(out_, &m) &&
-                          protocol::IsCrash(protocol::ParseHeader(m.header), &crash);
+        const bool said = LastWords(&crash);
         Failed("", "");
-        if (said) {
-            std::lock_guard<std::mutex> state(stateMutex_);
-            failures_.front().what = protocol::Describe(crash);
-        }
+        if (said) Explain(crash);
         StartLocked();
         if (onFailure_) onFailure_();
     }
@@ -269,6 +265,19 @@ void WorkerClient::Failed(const std::string& what, const std::string& request) {
             request.empty() ? "" : (" (on " + request + ")").c_str());
 }
 
+// Called with mutex_ held, the worker gone: the crash report it wrote last, if that is what waits
+// in its pipe (the pipe's end follows it, so this does not wait for long).
+bool WorkerClient::LastWords(protocol::Crash* crash) {
+    Message m;
+    return out_ >= 0 && Readable(out_, kLastWordsMs) && ReadMessage(out_, &m) &&
+           protocol::IsCrash(protocol::ParseHeader(m.header), crash);
+}
+
+void WorkerClient::Explain(const protocol::Crash& crash) {
+    std::lock_guard<std::mutex> state(stateMutex_);
+    failures_.front().what = protocol::Describe(crash);
+}
+
 void WorkerClient::ReadStderr(int fd) {
     std::string partial;
     char buf[4096];
@@ -313,8 +322,12 @@ WorkerClient::Outcome WorkerClient::Ask(const nlohmann::json& request, WorkerAns
         request.value("format", "") == "rgba")
         picture = std::unique_lock<std::mutex>(pictureMutex_);
     Message m;
+    protocol::Crash crash;
     if (!WriteMessage(in_, request.dump())) {
+        // It has gone; a crash report it wrote before it went is still in the pipe.
+        const bool said = LastWords(&crash);
         Failed("", summary);
+        if (said) Explain(crash);
     } else if (!Readable(out_, setup_.timeoutMs)) {
         char text[64];
         snprintf(text, sizeof text, "gave no answer within %g s", setup_.timeoutMs / 1000.0);
@@ -323,12 +336,10 @@ WorkerClient::Outcome WorkerClient::Ask(const nlohmann::json& request, WorkerAns
         Failed("", summary);
     } else {
         nlohmann::json h = protocol::ParseHeader(m.header);
-        protocol::Crash crash;
         if (protocol::IsCrash(h, &crash)) {
             // A game process of the worker ended; the worker said how and ends too.
             Failed("", summary);
-            std::lock_guard<std::mutex> state(stateMutex_);
-            failures_.front().what = protocol::Describe(crash);
+            Explain(crash);
         } else {
             out->header = h;
             out->payload = std::move(m.payload);

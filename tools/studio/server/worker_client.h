@@ -82,6 +82,8 @@ private:
     bool StartLocked();
     void StopLocked();
     void Failed(const std::string& what, const std::string& request);
+    bool LastWords(protocol::Crash* crash);
+    void Explain(const protocol::Crash& crash);
     void ReadStderr(int fd);
     void Watch();
     void SharePictures();

@@ -28,8 +28,10 @@
 #include "playback.h"
 #include "process_link.h"
 #include "reports.h"
+#include "run_curves.h"
 #include "scenario.h"
 #include "sky_picture.h"
+#include "timeline.h"
 #include "trace.h"
 
 namespace studio {
@@ -55,6 +57,7 @@ private:
     json Values(const json& request);
     json Edits(const json& request);
     json Status();
+    json Curves(Payload* payload);
     // The frame a request names, played; null with the reason in *error.
     const FrameData* Played(const protocol::FrameChoice& when, long* frame, std::string* error);
 
@@ -65,6 +68,7 @@ private:
     std::vector<double> clock_;
     GameProcesses processes_;
     PictureMaker pictures_;
+    std::string curvesPayload_;  // the curves' answer's payload, until it is written
 };
 
 bool Conductor::Start(std::string* error) {
@@ -143,6 +147,9 @@ json Conductor::Handle(const json& request, Payload* payload) {
     if (op == protocol::ScenarioRequest::kOp)
         return protocol::Encode(protocol::ScenarioAnswer{scenario_.SavedText(), scenario_.path()});
     if (op == protocol::StatusRequest::kOp) return protocol::Encode(processes_.Status());
+    if (op == protocol::TimelineRequest::kOp)
+        return protocol::Encode(protocol::TimelineAnswer{TimelineMarks(scenario_, clock_)});
+    if (op == protocol::CurvesRequest::kOp) return Curves(payload);
     return protocol::ErrorAnswer("no such request: " + op);
 }
 
@@ -190,6 +197,19 @@ json Conductor::Values(const json& request) {
     answer.caption = sim::CaptionText(frame->state);
     answer.month = frame->state.month;
     answer.fields = sim::TraceFields(answer.frame, frame->state, frame->day, frame->skipped, frame->draws);
+    return protocol::Encode(answer);
+}
+
+json Conductor::Curves(Payload* payload) {
+    const RunCurves& curves = processes_.curves();
+    curvesPayload_ = curves.ByColumn();
+    payload->data = reinterpret_cast<const uint8_t*>(curvesPayload_.data());
+    payload->size = curvesPayload_.size();
+    protocol::CurvesAnswer answer;
+    answer.columns = CurveColumnsReport();
+    answer.frames = curves.frames();
+    answer.through = curves.through();
+    answer.generation = processes_.generation();
     return protocol::Encode(answer);
 }
 

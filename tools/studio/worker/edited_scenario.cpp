@@ -99,13 +99,18 @@ bool EditedScenario::SetEdits(const std::string& text, long* from, std::string* 
 
 void EditedScenario::Merge() {
     events_.clear();
+    changed_.clear();
     size_t i = 0;
+    auto fileEvent = [&] {
+        events_.push_back(base_.events[i++]);
+        changed_.push_back(false);
+    };
     for (const sim::ScenarioEvent& e : edits_) {
-        while (i < base_.events.size() && base_.events[i].FrameAt(fps_) <= e.frame)
-            events_.push_back(base_.events[i++]);
+        while (i < base_.events.size() && base_.events[i].FrameAt(fps_) <= e.frame) fileEvent();
         events_.push_back(e);
+        changed_.push_back(true);
     }
-    while (i < base_.events.size()) events_.push_back(base_.events[i++]);
+    while (i < base_.events.size()) fileEvent();
 }
 
 std::string EditedScenario::SavedText() const {

@@ -26,6 +26,8 @@ public:
 
     // The file's events with the changes, in the order they apply.
     const std::vector<sim::ScenarioEvent>& events() const { return events_; }
+    // Whether each of events() is one of the changes.
+    const std::vector<bool>& changed() const { return changed_; }
     // The scenario file's text with the changes put in where they apply, each marked.
     std::string SavedText() const;
 
@@ -40,6 +42,7 @@ private:
     std::vector<std::string> editLines_;     // the line of each, as given
     std::string editText_;
     std::vector<sim::ScenarioEvent> events_;
+    std::vector<bool> changed_;
 };
 
 }  // namespace studio

@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "frame_data.h"
 #include "message.h"
 #include "process_link.h"
+#include "run_curves.h"
 
 namespace studio {
 
@@ -98,16 +100,40 @@ bool TakeEdits(GameWorld& w, const std::string& edits, int generation, std::stri
     }
 }
 
+// The curves' rows of the frames played since the last hand-over.
+struct Rows {
+    long from = 0;
+    std::vector<float> values;
+
+    void Send(GameWorld& w, int link, long played) {
+        const long count = played - from;
+        if (count <= 0) return;
+        std::string payload(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(float));
+        Say(link, {{"op", "rows"}, {"from", from}, {"count", count}, {"generation", w.generation}}, payload);
+        from = played;
+        values.clear();
+    }
+};
+
 [[noreturn]] void Scout(GameWorld& w, int link) {
     // Behind the live process in the queue for the cores: a picture asked for comes first.
     if (nice(10) == -1) {
     }
     const long frames = w.scenario->frames();
+    const size_t columns = CurveColumns().size();
+    Rows rows;
+    rows.from = w.playback->frames();
+    rows.values.reserve(kSnapshotEvery * columns);
     while (w.playback->frames() < frames) {
-        PlayOne(w);
+        FrameData d = PlayOne(w);
+        rows.values.resize(rows.values.size() + columns);
+        CurveRow(d, rows.values.data() + rows.values.size() - columns);
         long played = w.playback->frames();
         if (played % kSnapshotEvery == 0 && played < frames) {
-            if (!SpawnGameProcess(w, Role::Snapshot, w.scenario->edits(), w.generation)) Quit(3);
+            // The rows before the snapshot go first: a scout started from it later plays on from there.
+            rows.Send(w, link, played);
+            // Without a reaper the snapshots could not be waited for: this scout plays the curves only.
+            if (w.reaper && !SpawnGameProcess(w, Role::Snapshot, w.scenario->edits(), w.generation)) Quit(3);
         }
         // A message (or the link's end) means: stop.
         if (played % 64 == 0) {
@@ -115,6 +141,7 @@ bool TakeEdits(GameWorld& w, const std::string& edits, int generation, std::stri
             if (poll(&p, 1, 0) != 0) Quit(0);
         }
     }
+    rows.Send(w, link, frames);
     Say(link, {{"op", "done"}, {"frames", frames}});
     Quit(0);
 }

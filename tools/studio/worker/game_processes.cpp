@@ -38,6 +38,7 @@ bool GameProcesses::Start(sim::GameSession* session, EditedScenario* scenario, s
                           std::string* error) {
     if (!linkDir_.Create(error) || !listener_.Open(common::JoinPath(linkDir_.path(), "link"), error)) return false;
     world_ = {session, scenario, playback, listener_.path(), getpid(), 0, reaper};
+    curves_.Reset(scenario->frames());
     StartScout();
     return true;
 }
@@ -82,7 +83,7 @@ void GameProcesses::Heard(const std::vector<pollfd>& fds, size_t first) {
         if (!p) continue;
         Message m;
         if (ReadMessage(p->fd, &m)) {
-            if (p == &scout_ && Header(m).value("op", "") == "done") scoutDone_ = true;
+            if (p == &scout_) Heard(m);
             continue;
         }
         Proc gone = *p;
@@ -94,6 +95,18 @@ void GameProcesses::Heard(const std::vector<pollfd>& fds, size_t first) {
         }
         Ended(gone);
     }
+}
+
+void GameProcesses::Heard(const Message& fromScout) {
+    json h = Header(fromScout);
+    const std::string op = h.value("op", "");
+    if (op == "done") scoutDone_ = true;
+    if (op != "rows" || h.value("generation", -1) != generation_) return;
+    const long from = h.value("from", -1L), count = h.value("count", -1L);
+    if (count < 0 || fromScout.payload.size() != (size_t)count * CurveColumns().size() * sizeof(float)) return;
+    std::vector<float> rows((size_t)count * CurveColumns().size());
+    if (!rows.empty()) memcpy(rows.data(), fromScout.payload.data(), fromScout.payload.size());
+    curves_.Take(from, count, rows.data());
 }
 
 const FrameData* GameProcesses::Play(long frame, std::string* error) {
@@ -149,6 +162,7 @@ void GameProcesses::Changed(long from) {
         else
             live_.generation = generation_;
     }
+    curves_.Drop(from);
     if (last_.frame >= from)
         last_.frame = -1;
     else
@@ -167,6 +181,7 @@ protocol::StatusAnswer GameProcesses::Status() const {
     s.scoutDone = scoutDone_;
     s.keepsSnapshots = world_.reaper;
     s.generation = generation_;
+    s.curves = curves_.through();
     return s;
 }
 
@@ -200,8 +215,12 @@ bool GameProcesses::SpawnLive(long from, std::string* error) {
 
 void GameProcesses::StartScout() {
     scoutDone_ = false;
-    if (!world_.reaper) return;  // its snapshots could not be waited for
-    long from = snapshots_.empty() ? 0 : snapshots_.rbegin()->first;
+    // From the last snapshot whose frames the curves hold already (without a reaper there are
+    // none: the scout plays the curves from frame 0, and leaves no snapshots).
+    long from = 0;
+    for (const auto& s : snapshots_) {
+        if (s.first <= curves_.through()) from = s.first;
+    }
     if (from == 0)
         SpawnGameProcess(world_, Role::Scout, world_.scenario->edits(), generation_);
     else

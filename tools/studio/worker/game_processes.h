@@ -15,9 +15,11 @@
 #include "frame_data.h"
 #include "game_process.h"
 #include "game_session.h"
+#include "message.h"
 #include "operations.h"
 #include "playback.h"
 #include "process_link.h"
+#include "run_curves.h"
 #include "scratch_dir.h"
 
 namespace studio {
@@ -52,6 +54,9 @@ public:
     void Tend();
 
     protocol::StatusAnswer Status() const;
+    // The curves of the frames the scouts have played so far.
+    const RunCurves& curves() const { return curves_; }
+    int generation() const { return generation_; }
     // Whether the module ended a game process, and how: the worker ends then.
     bool crashed() const { return crashed_; }
     const protocol::Crash& crash() const { return crash_; }
@@ -68,6 +73,8 @@ private:
         int generation = 0;
     };
 
+    // A message of the scout's: its rows of the curves, or its end.
+    void Heard(const Message& fromScout);
     bool SpawnLive(long from, std::string* error);
     void StartScout();
     // Asks the snapshot at `from` for a process of `role`; false when it cannot.
@@ -91,6 +98,7 @@ private:
     std::vector<pid_t> dying_;        // killed, not yet reaped
     FrameData last_;                  // the frame the live process handed over last
     int lastGeneration_ = -1;
+    RunCurves curves_;
     long requestFrame_ = -1;  // what the live process is playing to, for a report of its end
     bool crashed_ = false;
     protocol::Crash crash_;

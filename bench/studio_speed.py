@@ -104,21 +104,32 @@ def curves_played(studio: Studio) -> int:
     return played
 
 
-def main() -> int:
-    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    ap.add_argument("--server", required=True)
-    ap.add_argument("--count", type=int, default=100, help="pictures per measure")
+def add_cores(ap: argparse.ArgumentParser) -> None:
+    """--cores: the studio's two cores."""
     usable = sorted(os.sched_getaffinity(0))
     ap.add_argument(
         "--cores",
         default=",".join(str(c) for c in usable[:2]) if len(usable) >= 2 else "",
         help="the cores the studio runs on (default: the first two this program may use)",
     )
-    args = ap.parse_args()
-    others = set(usable) - {int(c) for c in args.cores.split(",")} if args.cores else set()
+
+
+def beside(cores: str) -> None:
+    """This program on the other cores, where there are two or more, so that it does not take the
+    studio's."""
+    usable = set(os.sched_getaffinity(0))
+    others = usable - {int(c) for c in cores.split(",")} if cores else set()
     if len(others) >= 2:
-        # This program on the other cores, so that it does not take the studio's.
         os.sched_setaffinity(0, others)
+
+
+def main() -> int:
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("--server", required=True)
+    ap.add_argument("--count", type=int, default=100, help="pictures per measure")
+    add_cores(ap)
+    args = ap.parse_args()
+    beside(args.cores)
     random.seed(1)
     studio = Studio(args.server, args.cores)
     results: Dict[str, List[float]] = {}

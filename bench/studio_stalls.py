@@ -33,7 +33,7 @@ import time
 from dataclasses import dataclass
 from typing import Dict, List, Tuple
 
-from studio_speed import Studio, percentile
+from studio_speed import Studio, add_cores, beside, percentile
 
 HALF = 500
 DRIP = 500
@@ -284,12 +284,9 @@ def main() -> int:
     ap = argparse.ArgumentParser(description=(__doc__ or "").split("\n\n")[0])
     ap.add_argument("--server", required=True)
     ap.add_argument("--seconds", type=float, default=10.0)
-    usable = sorted(os.sched_getaffinity(0))
-    ap.add_argument("--cores", default=",".join(str(c) for c in usable[:2]) if len(usable) >= 2 else "")
+    add_cores(ap)
     args = ap.parse_args()
-    others = set(usable) - {int(c) for c in args.cores.split(",")} if args.cores else set()
-    if len(others) >= 2:
-        os.sched_setaffinity(0, others)
+    beside(args.cores)
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     want = HALF + DRIP + 256
     if soft < want:

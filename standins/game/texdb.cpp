@@ -73,6 +73,7 @@ std::unique_ptr<Database> Open(const char* name, TextureDatabaseFormat format, s
     db->name = name;
     if (!texdb::ReadDatabase(folder, name, &db->data, why)) return nullptr;
     const std::vector<texdb::TxtEntry>& entries = db->data.txt.entries;
+    // One texture per record, in the records' order.
     for (size_t i = 0; i < entries.size(); i++) {
         const int k = db->data.RecordOf(i);
         if (k < 0) continue;
@@ -85,15 +86,10 @@ std::unique_ptr<Database> Open(const char* name, TextureDatabaseFormat format, s
         snprintf(texture->name, sizeof(texture->name), "%s", entries[i].name.c_str());
         texture->filterAddressing = kInitialFilterAddressing;
         texture->refCount = 1;
-        db->byHash[entries[i].hash] = db->textures.size();
         db->textures.push_back(std::move(t));
     }
     // Affiliates (and the game's entries for long names) find their target's texture.
-    for (const texdb::TxtEntry& e : entries) {
-        if (texdb::OwnsRecord(e)) continue;
-        auto target = db->byHash.find(texdb::NameHash(e.affiliate));
-        if (target != db->byHash.end()) db->byHash[e.hash] = target->second;
-    }
+    for (const auto& [hash, k] : texdb::RecordsByHash(db->data)) db->byHash[hash] = k;
     return db;
 }
 

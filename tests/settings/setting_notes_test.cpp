@@ -1,7 +1,8 @@
 // The settings' notes against the module: the keys it reads, in its order, with its defaults; and
 // what it makes of a value's text, as the notes say it does: texts of every kind are written into a
 // settings file, the module is loaded on it, and the value each tunable holds is the value the
-// notes read from the same text. Besides, the README's table is the one the notes make.
+// notes read from the same text. Besides, the README's table and the players' README's list are
+// the ones the notes make.
 #include <stdint.h>
 #include <string.h>
 
@@ -132,6 +133,16 @@ TEST(SettingNotes, AreTheReadmesTable) {
     EXPECT_EQ(readme.substr(a + from.size(), b - a - from.size()), sim::SettingsTable())
         << "the README's table, as the notes make it:\n"
         << sim::SettingsTable();
+}
+
+// The players' README lists every key as the notes make the list.
+TEST(SettingNotes, AreThePlayersReadmesList) {
+    std::ifstream in(std::string(CELESTROVA_SOURCE_DIR) + "/release/README.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("\n\n" + sim::SettingsList() + "\n"), std::string::npos)
+        << "release/README.txt lists the settings as the notes make the list:\n"
+        << sim::SettingsList();
 }
 
 }  // namespace

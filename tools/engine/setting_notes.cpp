@@ -164,18 +164,68 @@ SettingReading ReadSettingText(const SettingNote& note, const std::string& text)
     const double most = number ? (double)(float)note.most : note.most;
     r.inRange = r.asWritten && r.value >= least && r.value <= most;
     if (r.asWritten && !r.inRange)
-        r.problem = "is outside " + ShortText(note, note.least) + " to " + ShortText(note, note.most) +
-                    ", the values that make sense (the module uses it as it is)";
+        r.problem = "is outside " + SenseText(note) + ", the values that make sense (the module uses it as it is)";
     return r;
+}
+
+std::string SenseText(const SettingNote& n) {
+    return n.kind == SettingKind::Switch ? "1 or 0" : ShortText(n, n.least) + " to " + ShortText(n, n.most);
 }
 
 std::string SettingsTable() {
     std::string out = "| section | key | kind | default | makes sense | what it does |\n|---|---|---|---|---|---|\n";
     for (const SettingNote& n : SettingNotes()) {
-        std::string range =
-            n.kind == SettingKind::Switch ? "1 or 0" : ShortText(n, n.least) + " to " + ShortText(n, n.most);
         out += std::string("| ") + n.section + " | " + n.key + " | " + KindName(n.kind) + " | " +
-               ShortText(n, n.byDefault) + " | " + range + " | " + n.line + " |\n";
+               ShortText(n, n.byDefault) + " | " + SenseText(n) + " | " + n.line + " |\n";
+    }
+    return out;
+}
+
+namespace {
+
+// `text`'s words on lines of at most `width` columns (a word longer than a line on its own), each
+// line starting with `prefix`.
+std::string Wrapped(const std::string& prefix, const std::string& text, size_t width) {
+    std::string out, line = prefix;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(at, end - at);
+        if (line.size() > prefix.size() && line.size() + 1 + word.size() > width) {
+            out += line + "\n";
+            line = prefix;
+        }
+        line += (line.size() > prefix.size() ? " " : "") + word;
+        at = end + 1;
+    }
+    return out + line + "\n";
+}
+
+const size_t kTextWidth = 98;
+
+}  // namespace
+
+std::string SettingsFileKeys() {
+    std::string out, section;
+    for (const SettingNote& n : SettingNotes()) {
+        if (section != n.section) out += std::string(section.empty() ? "" : "\n") + "[" + n.section + "]\n";
+        section = n.section;
+        const std::string kind = n.kind == SettingKind::Switch ? "switch" : KindName(n.kind) + (", " + SenseText(n));
+        out += Wrapped("; ", std::string(n.line) + " (" + kind + ")", kTextWidth) + n.key + " = " +
+               ModuleText(n, n.byDefault) + "\n";
+    }
+    return out;
+}
+
+std::string SettingsList() {
+    std::string out, section;
+    for (const SettingNote& n : SettingNotes()) {
+        if (section != n.section) out += std::string(section.empty() ? "" : "\n") + "  [" + n.section + "]\n";
+        section = n.section;
+        const std::string value =
+            n.kind == SettingKind::Switch ? ModuleText(n, n.byDefault) : ShortText(n, n.byDefault);
+        out += std::string("  ") + n.key + " = " + value + "   (" + KindName(n.kind) + ", " + SenseText(n) + ")\n" +
+               Wrapped("      ", n.line, kTextWidth);
     }
     return out;
 }

@@ -1,7 +1,8 @@
 // The module's settings as a person changes them: for each key its section, kind, default, the
 // values that make sense and what it does (src/settings/setting_notes.h), and how the module reads
 // a value's text, with what it makes of a text that is not a value of its kind. The studio's page,
-// the README's settings table and the checker say what this says. Plain C++: the native studio
+// the READMEs' settings tables, the sample settings file's comments and the checker say what this
+// says. Plain C++: the native studio
 // server compiles it too.
 #pragma once
 
@@ -45,7 +46,16 @@ struct SettingReading {
 };
 SettingReading ReadSettingText(const SettingNote& note, const std::string& text);
 
+// The values that make sense, as a person reads them: "1 or 0", "0.1 to 0.5".
+std::string SenseText(const SettingNote& note);
+
 // The README's table of the settings, in Markdown.
 std::string SettingsTable();
+// The sections and keys of a settings file with the module's defaults, each key after a comment
+// saying what it does (the sample settings file's).
+std::string SettingsFileKeys();
+// The players' README's list of the settings: each key with its default and sense, and what it
+// does on the lines below, in plain text within 98 columns.
+std::string SettingsList();
 
 }  // namespace sim

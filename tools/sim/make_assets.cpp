@@ -18,6 +18,7 @@
 #include "file_write.h"
 #include "paths.h"
 #include "png_file.h"
+#include "setting_notes.h"
 
 namespace {
 
@@ -289,43 +290,8 @@ std::string Settings() {
     return "; Celestrova settings, written by celestrova-make-assets with the module's defaults.\n"
            "; Every value is a number; switches are 1 (on) or 0 (off). The module reads them once at\n"
            "; start and writes back any key it misses with its default.\n"
-           "\n"
-           "[Game tweaks]\n"
-           "; Switch off the game's low clouds (CClouds::VolumetricCloudsRender).\n"
-           "NoLowClouds = 0\n"
-           "; Skip the game's horizon clouds.\n"
-           "NoHorizonClouds = 0\n"
-           "; Switch off the game's volumetric clouds (CClouds::RenderBottomFromHeight).\n"
-           "NoVolumetricClouds = 0\n"
-           "; Skip the game's own stars.\n"
-           "NoVanillaStars = 0\n"
-           "\n"
-           "[Skybox]\n"
-           "; 1: the sky is drawn after the game's clouds; 0: before them.\n"
-           "SkyboxDrawAfter = 1\n"
-           "; Fog of the sky: 1 linear (the passes thin out under water), 2 exponential, 3 exponential squared.\n"
-           "SkyboxFogType = 2\n"
-           "; Base fog density for fog types 2 and 3; it grows as the far clip distance shrinks.\n"
-           "SkyboxFogDistance = 0.001200\n"
-           "; Turning speed of the weather skies and of the stars, degrees per frame.\n"
-           "CloudsRotationSpeed = 0.002000\n"
-           "StarsRotationSpeed = 0.000200\n"
-           "; Size of the dome against the far clip distance, across and up.\n"
-           "SkyboxSizeXY = 0.400000\n"
-           "SkyboxSizeZ = 0.400000\n"
-           "; From the time-cycle colours to the brightness of the clouds.\n"
-           "CloudsMultBrightness = 0.400000\n"
-           "; Lowest factor by which night darkens the clouds, and their lowest brightness.\n"
-           "CloudsNightDarkLimit = 0.800000\n"
-           "CloudsMinBrightness = 0.050000\n"
-           "; Strength of the sunrise tint, and of the orange city glow at night.\n"
-           "CloudsMultSunrise = 2.500000\n"
-           "CloudsCityOrange = 1.000000\n"
-           "; How much a city takes from the stars.\n"
-           "StarsCityAlphaRemove = 0.800000\n"
-           "; 1: wind turns the weather skies faster, by this factor of its strength.\n"
-           "WindAffectsRotationSpeed = 1\n"
-           "WindRotationScale = 0.006000\n";
+           "\n" +
+           sim::SettingsFileKeys();
 }
 
 bool MakeDir(const std::string& path) { return mkdir(path.c_str(), 0777) == 0 || common::IsDirectory(path); }

@@ -8,6 +8,7 @@ const fs = require("node:fs");
 const path = require("node:path");
 const { spawnSync } = require("node:child_process");
 const f = require("./studio_fixture");
+const png = require("./png");
 
 const bytes = f.getBytes;
 
@@ -248,14 +249,17 @@ test("a refused or oversized request gets the same answer on a fresh connection 
   });
 });
 
-test("a texture is served by its manifest name only, from the sky folder", async () => {
+test("a texture's thumbnail is served by its manifest name only, from the database the worker plays", async () => {
   await f.withStudio(async (studio) => {
+    // A 2048x1024 texture fitted into 128x64.
     const r = await bytes(studio, "/texture?name=sky_clear");
     assert.equal(r.status, 200);
-    assert.ok(r.body.equals(fs.readFileSync(path.join(studio.dir, "files/texdb/celestrova/sky_clear.png"))));
+    assert.equal(r.type, "image/png");
+    const thumbnail = png.readPng(r.body);
+    assert.deepEqual([thumbnail.width, thumbnail.height], [128, 64]);
     const none = await bytes(studio, "/texture?name=sky_missing");
     assert.equal(none.status, 404);
-    assert.match(none.body.toString(), /^name: no texture sky_missing in the sky folder\n$/);
+    assert.match(none.body.toString(), /^name: no texture sky_missing in the sky's database\n$/);
   });
 });
 

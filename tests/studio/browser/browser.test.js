@@ -105,7 +105,7 @@ test("the page loads, shows every panel and says nothing on its console; screens
         return rows.length > 0 && rows;
       });
       const settings = await shown("#settings");
-      const slots = await shown("#slots");
+      const slots = await shown("#slots tbody");
       const thumbs = await page.$$eval("#slots img", (all) => all.filter((i) => i.checkVisibility() &&
         i.naturalWidth > 0 && i.clientWidth === 64 && i.clientHeight === 32).length);
       const values = await shown("#values");

@@ -106,18 +106,25 @@ function chunk(type, body) {
   return Buffer.concat([head, body, tail]);
 }
 
-// A PNG of one colour, written as a paint program saves a texture: a new file renamed over it.
-function writeSolidPng(file, width, height, rgba) {
+// A picture ({ width, height, data: RGBA }) written as a paint program saves a texture: a new
+// file renamed over it.
+function writePng(file, picture) {
   const ihdr = Buffer.alloc(13);
-  ihdr.writeUInt32BE(width, 0);
-  ihdr.writeUInt32BE(height, 4);
+  ihdr.writeUInt32BE(picture.width, 0);
+  ihdr.writeUInt32BE(picture.height, 4);
   ihdr.set([8, 6, 0, 0, 0], 8);
-  const row = Buffer.concat([Buffer.from([0]), Buffer.alloc(width * 4).fill(Buffer.from(rgba))]);
-  const raw = Buffer.concat(Array.from({ length: height }, () => row));
-  const png = Buffer.concat([SIGNATURE, chunk("IHDR", ihdr), chunk("IDAT", zlib.deflateSync(raw)),
+  const stride = picture.width * 4;
+  const raw = Buffer.alloc((stride + 1) * picture.height);
+  for (let y = 0; y < picture.height; y++) picture.data.copy(raw, y * (stride + 1) + 1, y * stride, (y + 1) * stride);
+  const bytes = Buffer.concat([SIGNATURE, chunk("IHDR", ihdr), chunk("IDAT", zlib.deflateSync(raw)),
     chunk("IEND", Buffer.alloc(0))]);
-  fs.writeFileSync(file + ".saving", png);
+  fs.writeFileSync(file + ".saving", bytes);
   fs.renameSync(file + ".saving", file);
 }
 
-module.exports = { readPng, readPngFile, crop, differingPixels, writeSolidPng };
+// A PNG of one colour, written as writePng writes one.
+function writeSolidPng(file, width, height, rgba) {
+  writePng(file, { width, height, data: Buffer.alloc(width * height * 4).fill(Buffer.from(rgba)) });
+}
+
+module.exports = { readPng, readPngFile, crop, differingPixels, writePng, writeSolidPng };

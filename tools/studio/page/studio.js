@@ -459,29 +459,86 @@ $("save-scenario").addEventListener("click", async () => {
 
 // ---- Slots and the check ----
 
+// A cell of a name that may break after its underscores (EXTRASUNNY_ / COUNTRYSIDE).
+function name(text) {
+  const td = document.createElement("td");
+  text.split(/(?<=_)/).forEach((part, i) => {
+    if (i) td.append(document.createElement("wbr"));
+    td.append(part);
+  });
+  return td;
+}
+
+// 2796244 as "2,796,244".
+function grouped(n) {
+  return String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ",");
+}
+
+// Each slot's texture as the database the worker plays stores it, and its thumbnail from there.
 function showSlots() {
   const findings = (state.check && state.check.findings) || [];
+  const head = document.createElement("tr");
+  for (const name of ["Slot", "Weather", "Texture", "Stored as", "Size", "Bytes", ""]) {
+    head.append(Object.assign(document.createElement("th"), { textContent: name }));
+  }
   const rows = state.slots.map((s) => {
     const row = document.createElement("tr");
-    const what = document.createElement("td");
-    if (s.texture) {
-      const img = new Image();
-      // Asked again after every change the studio saw: the file may have been rewritten.
-      img.src = `/texture?name=${encodeURIComponent(s.texture)}&v=${state.sequence}`;
-      img.alt = s.texture;
-      what.append(img);
-      row.append(cell(String(s.slot)), cell(s.weather), cell(s.texture), what);
+    row.append(cell(String(s.slot)), name(s.weather));
+    const t = s.stored;
+    if (s.texture && t) {
+      const size = document.createElement("td");
+      for (const part of [`${t.width}×${t.height},`, " ", `${t.levels} level${t.levels === 1 ? "" : "s"}`]) {
+        size.append(part === " " ? part : Object.assign(document.createElement("span"), { textContent: part }));
+      }
+      row.append(name(s.texture), cell(t.encoding), size, cell(grouped(t.bytes)));
+      const what = document.createElement("td");
+      if (t.thumbnail) {
+        const img = new Image();
+        // Asked again after every change the studio saw: the database may have been built again.
+        img.src = `/texture?name=${encodeURIComponent(s.texture)}&v=${state.sequence}`;
+        img.alt = s.texture;
+        what.append(img);
+      }
+      row.append(what);
+    } else if (s.texture) {
+      const none = cell(`${s.texture}: not in the database`);
+      none.className = "none";
+      none.colSpan = 5;
+      row.append(none);
     } else {
       const why = findings.filter((f) => (f.slots || []).includes(s.slot)).map((f) => f.text);
       const none = cell("none" + (why.length ? `: ${why.join("; ")}` : ""));
       none.className = "none";
-      none.colSpan = 2;
-      row.append(cell(String(s.slot)), cell(s.weather), none);
+      none.colSpan = 5;
+      row.append(none);
     }
     return row;
   });
-  $("slots").replaceChildren(...rows);
+  const thead = document.createElement("thead");
+  thead.append(head);
+  const body = document.createElement("tbody");
+  body.append(...rows);
+  $("slots").replaceChildren(thead, body);
+  const sky = state.sky;
+  $("sky-database").textContent = sky.built ?
+    `Built by the studio from the PNGs into ${sky.database}: ${sky.last}.` :
+    `The sky folder's own database, played as it is: ${sky.database}.`;
+  $("sky-refusal").hidden = !sky.refused;
+  $("sky-refusal").textContent = sky.refused ? `The PNGs were not built: ${sky.refused}; the database before is played.` : "";
 }
+
+$("export-pack").addEventListener("click", async () => {
+  const said = $("pack-said");
+  said.textContent = "exporting…";
+  said.className = "note";
+  try {
+    const r = await post("/api/pack/export");
+    said.textContent = `Exported to ${r.path}: players copy its texdb/ into the game's files folder.`;
+  } catch (e) {
+    said.textContent = `Not exported: ${e.message}`;
+    said.className = "refusal";
+  }
+});
 
 function showCheck() {
   const c = state.check || {};

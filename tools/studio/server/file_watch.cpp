@@ -8,12 +8,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <string.h>
+#include <strings.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "paths.h"
@@ -30,14 +32,16 @@ double Now() {
     return ts.tv_sec * 1e3 + ts.tv_nsec * 1e-6;
 }
 
-void Stamp(const std::string& path, std::string* out) {
+std::string Stamp(const std::string& path) {
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) {
-        *out += path + " -\n";
-        return;
-    }
-    *out += path + " " + std::to_string((long long)st.st_size) + " " + std::to_string((long long)st.st_mtim.tv_sec) +
-            "." + std::to_string(st.st_mtim.tv_nsec) + " " + std::to_string((long long)st.st_ino) + "\n";
+    if (stat(path.c_str(), &st) != 0) return "-";
+    return std::to_string((long long)st.st_size) + " " + std::to_string((long long)st.st_mtim.tv_sec) + "." +
+           std::to_string(st.st_mtim.tv_nsec) + " " + std::to_string((long long)st.st_ino);
+}
+
+bool IsPng(const char* name) {
+    const size_t n = strlen(name);
+    return n >= 4 && strcasecmp(name + n - 4, ".png") == 0;
 }
 
 }  // namespace
@@ -45,11 +49,12 @@ void Stamp(const std::string& path, std::string* out) {
 FileWatch::~FileWatch() { Stop(); }
 
 void FileWatch::Start(const std::vector<std::string>& folders, const std::vector<std::string>& files, int quietMs,
-                      std::function<void()> changed) {
+                      int settledMs, std::function<void(const Paths&)> changed) {
     Stop();
     folders_ = folders;
     files_ = files;
     quietMs_ = quietMs;
+    settledMs_ = settledMs;
     changed_ = std::move(changed);
     stopping_ = false;
     if (pipe2(wake_, O_CLOEXEC) != 0) wake_[0] = wake_[1] = -1;
@@ -60,11 +65,16 @@ void FileWatch::Start(const std::vector<std::string>& folders, const std::vector
                               IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
         for (const std::string& dir : folders_) {
             int wd = inotify_add_watch(inotify_, dir.c_str(), mask);
-            if (wd >= 0) watches_[wd].whole = true;
+            if (wd < 0) continue;
+            watches_[wd].whole = true;
+            watches_[wd].folder = dir;
         }
         for (const std::string& f : files_) {
-            int wd = inotify_add_watch(inotify_, common::FolderOf(f).c_str(), mask);
-            if (wd >= 0) watches_[wd].names.insert(f.substr(f.rfind('/') + 1));
+            const std::string dir = common::FolderOf(f);
+            int wd = inotify_add_watch(inotify_, dir.c_str(), mask);
+            if (wd < 0) continue;
+            watches_[wd].names.insert(f.substr(f.rfind('/') + 1));
+            if (watches_[wd].folder.empty()) watches_[wd].folder = dir;
         }
     }
     thread_ = std::thread(&FileWatch::Run, this);
@@ -81,29 +91,61 @@ void FileWatch::Stop() {
     }
 }
 
-std::string FileWatch::Fingerprint() const {
-    std::string out;
+std::map<std::string, std::string> FileWatch::Fingerprint() const {
+    std::map<std::string, std::string> out;
     for (const std::string& dir : folders_) {
         DIR* d = opendir(dir.c_str());
         if (!d) {
-            out += dir + " -\n";
+            out[dir] = "-";
             continue;
         }
-        std::vector<std::string> names;
         while (dirent* e = readdir(d)) {
-            if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) names.push_back(e->d_name);
+            if (strcmp(e->d_name, ".") && strcmp(e->d_name, ".."))
+                out[dir + "/" + e->d_name] = Stamp(dir + "/" + e->d_name);
         }
         closedir(d);
-        std::sort(names.begin(), names.end());
-        for (const std::string& n : names) Stamp(dir + "/" + n, &out);
     }
-    for (const std::string& f : files_) Stamp(f, &out);
+    for (const std::string& f : files_) out[f] = Stamp(f);
     return out;
 }
 
+bool FileWatch::ReadEvents(Paths* paths) {
+    bool settled = false;
+    alignas(inotify_event) char buf[16384];
+    ssize_t len;
+    while ((len = read(inotify_, buf, sizeof buf)) > 0) {
+        for (char* p = buf; p < buf + len;) {
+            auto* e = reinterpret_cast<inotify_event*>(p);
+            p += sizeof(inotify_event) + e->len;
+            if (e->mask & IN_Q_OVERFLOW) {
+                // Events lost: anything may have changed.
+                for (const auto& [wd, w] : watches_) {
+                    if (w.whole) paths->insert(w.folder);
+                    for (const std::string& name : w.names) paths->insert(w.folder + "/" + name);
+                }
+                settled = false;
+                continue;
+            }
+            // An event in a watched folder, or on a watched file in another folder.
+            auto w = watches_.find(e->wd);
+            if (w == watches_.end()) continue;
+            if (!e->len) {
+                paths->insert(w->second.folder);
+                settled = false;
+            } else if (w->second.whole || w->second.names.count(e->name)) {
+                paths->insert(w->second.folder + "/" + e->name);
+                settled = (e->mask & (IN_CLOSE_WRITE | IN_MOVED_TO)) && IsPng(e->name);
+            }
+        }
+    }
+    return settled;
+}
+
 void FileWatch::Run() {
-    std::string last = inotify_ < 0 ? Fingerprint() : std::string();
+    std::map<std::string, std::string> last;
+    if (inotify_ < 0) last = Fingerprint();
     double due = -1;  // when the burst is over and is reported
+    Paths paths;      // what it changed
     while (!stopping_) {
         int timeout = inotify_ >= 0 ? -1 : kPollMs;
         if (due >= 0) timeout = std::max(0, (int)(due - Now()) + 1);
@@ -111,31 +153,31 @@ void FileWatch::Run() {
         int n = poll(fds, inotify_ >= 0 ? 2 : 1, timeout);
         if (stopping_) return;
         if (n < 0 && errno != EINTR) return;
-        bool change = false;
+        bool settled = false, change = false;
         if (inotify_ >= 0 && n > 0 && (fds[1].revents & POLLIN)) {
-            alignas(inotify_event) char buf[16384];
-            ssize_t len;
-            while ((len = read(inotify_, buf, sizeof buf)) > 0) {
-                for (char* p = buf; p < buf + len;) {
-                    auto* e = reinterpret_cast<inotify_event*>(p);
-                    p += sizeof(inotify_event) + e->len;
-                    // An event in a watched folder, or on a watched file in another folder.
-                    auto w = watches_.find(e->wd);
-                    if (w == watches_.end()) continue;
-                    if (w->second.whole || !e->len || w->second.names.count(e->name)) change = true;
-                }
-            }
+            settled = ReadEvents(&paths);
+            change = true;
         } else if (inotify_ < 0 && n == 0) {
-            std::string now = Fingerprint();
-            if (now != last) {
-                last = now;
+            std::map<std::string, std::string> now = Fingerprint();
+            for (const auto& [path, stamp] : now) {
+                auto was = last.find(path);
+                if (was != last.end() && was->second == stamp) continue;
+                paths.insert(path);
                 change = true;
             }
+            for (const auto& [path, stamp] : last) {
+                if (now.count(path)) continue;
+                paths.insert(path);
+                change = true;
+            }
+            last = std::move(now);
         }
-        if (change) due = Now() + quietMs_;
+        if (change && !paths.empty()) due = Now() + (settled ? settledMs_ : quietMs_);
         if (due >= 0 && Now() >= due) {
             due = -1;
-            changed_();
+            Paths burst;
+            burst.swap(paths);
+            changed_(burst);
         }
     }
 }

@@ -65,13 +65,23 @@ bool Locations(const std::vector<std::string>& worker, nlohmann::json* out) {
     std::string text, error;
     if (!studio::Capture(command, "the worker", 60000, &text, &error)) return false;
     *out = nlohmann::json::parse(text, nullptr, false);
-    return out->is_object() && (*out)["data"].is_string() && (*out)["page"].is_string() && (*out)["texdb"].is_string();
+    return out->is_object() && (*out)["data"].is_string() && (*out)["page"].is_string();
 }
 
 std::string Absolute(const std::string& path) {
     if (path.empty() || path[0] == '/') return path;
     char cwd[PATH_MAX];
     return getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" + path : path;
+}
+
+// The sky's name: the folder that holds the files folder (mysky of mysky/files), or the files
+// folder's own name when it is not called "files".
+std::string SkyName(std::string files) {
+    while (files.size() > 1 && files.back() == '/') files.pop_back();
+    const size_t slash = files.rfind('/');
+    const std::string name = files.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (name != "files" || slash == std::string::npos || slash == 0) return name.empty() ? "sky" : name;
+    return SkyName(files.substr(0, slash));
 }
 
 studio::Front* g_front = nullptr;
@@ -87,7 +97,6 @@ int main(int argc, char** argv) {
 
     studio::StudioOptions o;
     o.worker = worker;
-    o.databaseBuilder = where["texdb"].get<std::string>();
     o.play = sim::SampleDay(data);
     double timeoutSeconds = 10.0;
     CLI::App app{
@@ -102,6 +111,10 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("--scenario-out", o.scenarioOut,
                    "where the scenario with the page's changes is saved (default: out/studio/NAME-studio.scn)")
+        ->type_name("FILE");
+    app.add_option("--pack-out", o.packOut,
+                   "where the sky pack is exported (default: out/studio/NAME-sky.zip, NAME the folder of the files "
+                   "folder)")
         ->type_name("FILE");
     app.add_option("--worker-timeout", timeoutSeconds, "seconds the worker may take to answer before it counts as hung")
         ->capture_default_str()
@@ -127,6 +140,8 @@ int main(int argc, char** argv) {
         o.scenarioOut = "out/studio/" + name + "-studio.scn";
     }
     o.scenarioOut = Absolute(o.scenarioOut);
+    if (o.packOut.empty()) o.packOut = "out/studio/" + SkyName(in.files) + "-sky.zip";
+    o.packOut = Absolute(o.packOut);
 
     signal(SIGPIPE, SIG_IGN);
     // SIGINT and SIGTERM stop the server, which then ends the worker and removes its files. Held

@@ -211,13 +211,17 @@ void Curves(Studio* studio, const httplib::Request& req, httplib::Response& res)
 }
 
 void Texture(Studio* studio, const httplib::Request& req, httplib::Response& res) {
-    std::string name, error, bytes;
+    std::string name, error;
     if (!ParseTextureQuery(QueryOf(req), &name, &error)) return Text(res, 400, error);
-    // By its name in the sky folder, as the game's texture database finds it.
-    if (!common::ReadWholeFile(studio->options().play.module.files + "/texdb/celestrova/" + name + ".png", &bytes))
-        return Text(res, 404, "name: no texture " + name + " in the sky folder");
+    // By its name in the database the worker plays, as the game finds it.
+    const std::shared_ptr<const SkyTextures> textures = studio->skyTextures();
+    const SkyTexture* t = textures ? textures->Find(name) : nullptr;
+    if (!t) return Text(res, 404, "name: no texture " + name + " in the sky's database");
+    if (t->thumbnail.empty())
+        return Text(res, 404,
+                    "name: the texture " + name + " is " + t->encoding + ", which the studio does not decode");
     res.set_header("Cache-Control", "no-cache");
-    res.set_content(std::move(bytes), "image/png");
+    res.set_content(std::string(t->thumbnail.begin(), t->thumbnail.end()), "image/png");
 }
 
 void Events(Studio* studio, const httplib::Request& req, httplib::Response& res) {
@@ -294,6 +298,14 @@ void SaveScenario(Studio* studio, const httplib::Request&, httplib::Response& re
     Json(res, {{"ok", true}, {"path", path}});
 }
 
+// A refused pack is a 409 with the refusal's line; one that cannot be written a 500.
+void ExportPack(Studio* studio, const httplib::Request&, httplib::Response& res) {
+    std::string path, line;
+    bool refused = false;
+    if (!studio->ExportPack(&path, &line, &refused)) return Text(res, refused ? 409 : 500, line);
+    Json(res, {{"ok", true}, {"path", path}, {"line", line}});
+}
+
 void Restart(Studio* studio, const httplib::Request&, httplib::Response& res) {
     std::string error;
     if (!studio->Restart("asked for on the page", &error)) return Text(res, 500, error);
@@ -310,6 +322,7 @@ void ServeChanges(httplib::Server* server, Studio* studio) {
                                                               {"/api/settings/defaults", DefaultSettings},
                                                               {"/api/settings/save", SaveSettings},
                                                               {"/api/scenario/save", SaveScenario},
+                                                              {"/api/pack/export", ExportPack},
                                                               {"/api/restart", Restart}};
     for (const auto& c : changes) {
         Handler handle = c.second;

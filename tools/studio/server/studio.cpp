@@ -17,13 +17,15 @@
 #include "setting_notes.h"
 #include "sky_database.h"
 #include "sky_folder.h"
+#include "sky_pack.h"
 #include "subprocess.h"
 
 namespace studio {
 
 namespace {
 
-const int kQuietMs = 150;  // a burst of file changes is over after this much quiet
+const int kQuietMs = 150;   // a burst of file changes is over after this much quiet
+const int kSettledMs = 10;  // or after this much, when it ended with a PNG written whole
 const int kCheckTimeoutMs = 120000;
 const size_t kMaxChanges = 1000;  // scenario lines the page may add
 
@@ -37,14 +39,8 @@ std::string Replace(std::string text, const std::string& from, const std::string
 
 Studio::~Studio() { Stop(); }
 
-std::vector<std::string> Studio::WorkerArgs(const std::string& mode, const std::string& settings) const {
-    // The check judges the worker's files too, unless the last build was refused: then the user's,
-    // where it builds a database of its own and names what the builder refuses.
-    std::string files;
-    {
-        std::lock_guard<std::mutex> lock(skyMutex_);
-        files = mode == "--serve" || skyBuilt_ ? playFiles_ : options_.play.module.files;
-    }
+std::vector<std::string> Studio::WorkerArgs(const std::string& mode, const std::string& settings,
+                                            const std::string& files) const {
     std::vector<std::string> args = {mode, "--files", files, "--settings", settings};
     if (!options_.play.module.dome.empty()) args.insert(args.end(), {"--dome", options_.play.module.dome});
     if (mode == "--serve") {
@@ -58,7 +54,7 @@ std::vector<std::string> Studio::WorkerArgs(const std::string& mode, const std::
 WorkerSetup Studio::ServingSetup(const std::string& settings) const {
     WorkerSetup setup;
     setup.command = options_.worker;
-    setup.args = WorkerArgs("--serve", settings);
+    setup.args = WorkerArgs("--serve", settings, sky_.playing()->path);
     setup.timeoutMs = options_.timeoutMs;
     setup.scratchRoot = workDir_;
     return setup;
@@ -83,8 +79,8 @@ bool Studio::Start(const StudioOptions& options, std::string* error) {
     workDir_ = pattern;
     settings_.Use(options_.play.module.settings, copyDir_);
     if (!settings_.WriteCopy(error)) return false;
-    sim::UseDatabaseBuilder(options_.databaseBuilder);
-    if (!PrepareSky(error)) return false;
+    sky_.Use(options_.play.module.files, workDir_);
+    if (!PrepareSky({}, error)) return false;
     const WorkerSetup setup = ServingSetup(copyDir_);
     // A worker lost on a request: the page hears of it at once.
     worker_.OnFailure([this] { Changed(); });
@@ -105,50 +101,35 @@ bool Studio::Start(const StudioOptions& options, std::string* error) {
     std::vector<std::string> files = {options_.play.module.settings + "/Celestrova.SA", options_.play.scenario};
     if (!options_.play.module.dome.empty()) files.push_back(options_.play.module.dome);
     const std::string sky = options_.play.module.files + "/texdb/celestrova";
-    watch_.Start({sky}, files, kQuietMs, [this] { FilesChanged(); });
+    watch_.Start({sky}, files, kQuietMs, kSettledMs, [this](const FileWatch::Paths& paths) { FilesChanged(paths); });
     return true;
 }
 
-bool Studio::PrepareSky(std::string* error) {
+bool Studio::PrepareSky(const std::set<std::string>& changed, std::string* error) {
+    if (!sky_.Update(changed, error)) return false;
     const std::string& user = options_.play.module.files;
-    if (!sim::NeedsDatabase(user)) {
-        std::lock_guard<std::mutex> lock(skyMutex_);
-        playFiles_ = user;
-        skyBuilt_ = true;
-        databaseNote_.clear();
-        return true;
-    }
-    const std::string files = workDir_ + "/sky-files" + std::to_string(++builds_);
-    if (mkdir(files.c_str(), 0777) != 0 || !sim::MirrorSkyFolder(user, files, {}, error) ||
-        !sim::BuildSkyDatabase(user, files, error)) {
-        common::RemoveTree(files);
-        if (error->empty()) *error = "cannot lay out " + files;
-        std::lock_guard<std::mutex> lock(skyMutex_);
-        skyBuilt_ = false;
-        return false;
-    }
-    // The build before the last goes: no worker or check reads it any more.
-    std::string gone;
-    {
-        std::lock_guard<std::mutex> lock(skyMutex_);
-        gone = previousFiles_;
-        previousFiles_ = playFiles_ == user ? "" : playFiles_;
-        playFiles_ = files;
-        skyBuilt_ = true;
-        databaseNote_ = sim::BuiltDatabaseNote(user);
-    }
-    common::RemoveTree(gone);
+    std::lock_guard<std::mutex> lock(skyMutex_);
+    databaseNote_ = sky_.playing()->built ? sim::BuiltDatabaseNote(user) : "";
     return true;
 }
 
-void Studio::FilesChanged() {
-    std::string error;
-    // A PNG the builder refuses keeps the last database; the check says what is wrong.
-    if (!PrepareSky(&error))
-        fprintf(stderr, "celestrova-studio: %s (files changed)\n", error.c_str());
-    else if (!databaseNote().empty())
-        printf("celestrova-studio: %s\n", databaseNote().c_str());
-    fflush(stdout);
+void Studio::FilesChanged(const FileWatch::Paths& paths) {
+    const std::string sky = sim::SkyFolder(options_.play.module.files);
+    std::set<std::string> inSky;
+    for (const std::string& p : paths) {
+        if (p == sky || p.compare(0, sky.size() + 1, sky + "/") == 0) inSky.insert(p);
+    }
+    if (!inSky.empty()) {
+        std::string error;
+        // A PNG the builder refuses keeps the last database; the check says what is wrong.
+        if (!PrepareSky(inSky, &error))
+            fprintf(stderr, "celestrova-studio: %s (files changed)\n", error.c_str());
+        else if (!sky_.last().empty())
+            printf("celestrova-studio: %s\n", sky_.last().c_str());
+        fflush(stdout);
+        // The new database in place: the page hears of it before the module is restarted on it.
+        Changed();
+    }
     Restart("files changed");
 }
 
@@ -167,6 +148,7 @@ void Studio::Stop() {
         before_.Stop();
         beforeUp_ = false;
     }
+    sky_.Stop();
     if (!copyDir_.empty()) {
         unlink((copyDir_ + "/Celestrova.SA").c_str());
         unlink((BeforeFolder() + "/Celestrova.SA").c_str());
@@ -241,12 +223,16 @@ void Studio::RunChecks() {
             checkRunning_ = true;
         }
         Changed();
+        // The check judges the worker's files too (held while it reads them), unless the last
+        // build was refused: then the user's, where it builds a database of its own and names
+        // what the builder refuses.
+        const std::shared_ptr<const PlayedFiles> played = sky_.playing();
+        const std::string checked = sky_.refused() ? options_.play.module.files : played->path;
         std::vector<std::string> command = options_.worker;
-        std::vector<std::string> args = WorkerArgs("--check", copyDir_);
+        std::vector<std::string> args = WorkerArgs("--check", copyDir_, checked);
         command.insert(command.end(), args.begin(), args.end());
         std::string out, error;
         nlohmann::json result;
-        const std::string checked = args[2];
         if (Capture(command, "the check", kCheckTimeoutMs, &out, &error, workDir_)) {
             // The check read the settings copy and the worker's files; its findings name the
             // user's, and say when the studio built the database it checked with.
@@ -438,6 +424,28 @@ bool Studio::SaveScenario(std::string* path, std::string* error) {
     return common::WriteFileAtomic(*path, text.data(), text.size(), error);
 }
 
+bool Studio::ExportPack(std::string* path, std::string* line, bool* refused) {
+    *path = options_.packOut;
+    *refused = true;
+    std::string why;
+    if (sky_.refused(&why)) {
+        *line = "the sky's database is not built: " + why;
+        return false;
+    }
+    // Held while it is packed: a build meanwhile does not take it away.
+    const std::shared_ptr<const PlayedFiles> played = sky_.playing();
+    const std::string user = sim::SkyFolder(options_.play.module.files);
+    texdb::PackSources in = texdb::FolderPack(user);
+    in.database = sim::SkyFolder(played->path);
+    if (!options_.play.module.dome.empty()) in.dome = options_.play.module.dome;
+    if (played->built) in.build = "the studio builds it once it has seen the change";
+    std::string failed;
+    common::MakeFolders(common::FolderOf(*path), &failed);
+    const texdb::PackResult result = texdb::WritePack(in, *path, line);
+    *refused = result == texdb::PackResult::kRefused;
+    return result == texdb::PackResult::kWritten;
+}
+
 long Studio::frames() {
     protocol::Hello hello = worker_.hello();
     return hello.frames > 0 ? hello.frames : 1;
@@ -474,6 +482,24 @@ nlohmann::json Studio::State() {
     for (const Change& c : changes_) changes.push_back({{"frame", c.frame}, {"event", c.event}, {"line", c.line}});
     nlohmann::json check = check_;
     check["running"] = checkRunning_;
+    // Each slot's texture as the database the worker plays stores it.
+    std::shared_ptr<const SkyTextures> textures = sky_.textures();
+    if (!textures) textures = std::make_shared<SkyTextures>();
+    nlohmann::json slots = hello.slots;
+    for (nlohmann::json& slot : slots) {
+        const SkyTexture* t =
+            slot["texture"].is_string() ? textures->Find(slot["texture"].get<std::string>()) : nullptr;
+        if (t)
+            slot["stored"] = {{"name", t->name},
+                              {"encoding", t->encoding},
+                              {"width", t->width},
+                              {"height", t->height},
+                              {"levels", t->levels},
+                              {"bytes", t->bytes},
+                              {"thumbnail", !t->thumbnail.empty()}};
+    }
+    std::string refusal;
+    sky_.refused(&refusal);
     return {{"sequence", sequence_},
             {"files",
              {{"files", options_.play.module.files},
@@ -482,13 +508,20 @@ nlohmann::json Studio::State() {
               {"scenario", options_.play.scenario},
               {"dome", options_.play.module.dome.empty() ? options_.play.module.files + "/texdb/celestrova/skybox.dff"
                                                          : options_.play.module.dome},
-              {"scenarioOut", options_.scenarioOut}}},
+              {"scenarioOut", options_.scenarioOut},
+              {"packOut", options_.packOut}}},
+            {"sky",
+             {{"database", textures->database},
+              {"built", sky_.playing()->built},
+              {"textures", textures->textures.size()},
+              {"last", sky_.last()},
+              {"refused", refusal}}},
             {"run", {{"frames", hello.frames}, {"fps", hello.fps}, {"clock", hello.clock}}},
             {"columns", hello.columns},
             {"settings", settings},
             {"settingsChanged", settings_.changed()},
             {"settingsError", copyError_},
-            {"slots", hello.slots},
+            {"slots", slots},
             {"dome", hello.dome},
             {"check", check},
             {"changes", changes},

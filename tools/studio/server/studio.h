@@ -15,6 +15,7 @@
 #include "play_options.h"
 #include "request.h"
 #include "settings_file.h"
+#include "sky_builds.h"
 #include "worker_client.h"
 
 namespace studio {
@@ -22,11 +23,11 @@ namespace studio {
 struct StudioOptions {
     sim::PlayOptions play;    // as celestrova-sim takes them
     std::string scenarioOut;  // where a saved scenario goes
+    std::string packOut;      // where the sky pack is exported
     std::string host = "127.0.0.1";
     int port = 0;
     int timeoutMs = 10000;
     std::vector<std::string> worker;  // the worker's command
-    std::string databaseBuilder;      // celestrova-texdb, for a sky folder of PNGs
 };
 
 class Studio {
@@ -47,6 +48,8 @@ public:
         std::lock_guard<std::mutex> lock(skyMutex_);
         return databaseNote_;
     }
+    // The textures of the database the worker plays (their thumbnails among them).
+    std::shared_ptr<const SkyTextures> skyTextures() const { return sky_.textures(); }
 
     // Starts a new worker on the files as they are now (with the page's changes), and the check.
     // False when the settings copy cannot be written: the module is then not restarted, as it
@@ -79,6 +82,10 @@ public:
     bool SaveSettings(std::string* error);
     // The scenario with the page's changes, written where options().scenarioOut says.
     bool SaveScenario(std::string* path, std::string* error);
+    // The sky pack of the sky the worker plays (texdb/celestrova/ with the database, the
+    // manifest and the dome, and a README), written where options().packOut says; false with
+    // one line when it is refused (*refused set) or cannot be written.
+    bool ExportPack(std::string* path, std::string* line, bool* refused);
 
     // The event stream: the number of the last change of anything the page shows, and a wait for
     // the next (false once the studio stops).
@@ -90,26 +97,23 @@ private:
     void RunChecks();
     bool SendChanges(std::string* error);
     std::string ChangeLines() const;
-    std::vector<std::string> WorkerArgs(const std::string& mode, const std::string& settings) const;
+    std::vector<std::string> WorkerArgs(const std::string& mode, const std::string& settings,
+                                        const std::string& files) const;
     // A serving worker's setup, on the settings copy in `settings`.
     WorkerSetup ServingSetup(const std::string& settings) const;
     std::string BeforeFolder() const { return copyDir_ + "/before"; }
     bool HasChanges();
-    // A sky folder of PNGs without a database: the database built from them into a files folder
-    // of the studio's own (sky_database.h), which the worker then plays, so that a new worker
-    // (after a crash, a changed setting) starts on it at once; once per change of the sky folder.
-    // False with the builder's line when it refuses the folder.
-    bool PrepareSky(std::string* error);
-    void FilesChanged();
+    // The sky the worker plays (sky_builds.h), laid out again for the sky folder's paths that
+    // changed (empty: all of them), so that a new worker (after a crash, a changed setting)
+    // starts on it at once. False with the builder's line when it refuses the folder.
+    bool PrepareSky(const std::set<std::string>& changed, std::string* error);
+    void FilesChanged(const FileWatch::Paths& paths);
 
     StudioOptions options_;
     std::string copyDir_;
     std::string workDir_;  // the workers' TMPDIR folders, and the sky's builds
-    int builds_ = 0;
-    mutable std::mutex skyMutex_;  // the four below
-    std::string playFiles_;        // the files folder the worker plays: the user's, or the last build's
-    std::string previousFiles_;    // the build before, which a check may still read
-    bool skyBuilt_ = true;         // false while the last build is refused
+    SkyBuilds sky_;
+    mutable std::mutex skyMutex_;  // the one below
     std::string databaseNote_;
     std::mutex settingsMutex_;  // the settings file and its copy
     SettingsFile settings_;

@@ -1,6 +1,7 @@
 #include "png_folder.h"
 
 #include <errno.h>
+#include <sched.h>
 #include <string.h>
 #include <sys/stat.h>
 
@@ -19,8 +20,6 @@
 
 namespace texdb {
 
-const char* const kSkyDatabase = "celestrova";
-
 namespace {
 
 std::string Base(const std::string& path) {
@@ -37,10 +36,13 @@ int NearestPowerOfTwo(int v) {
     return v - p < p * 2 - v ? p : p * 2;
 }
 
+// One thread per core this process may run on (a front-end pinned to two cores encodes on two).
 int Jobs(const BuildOptions& o) {
     if (o.jobs > 0) return o.jobs;
-    unsigned n = std::thread::hardware_concurrency();
-    return n ? (int)std::min(n, 16u) : 1;
+    cpu_set_t mine;
+    int n = sched_getaffinity(0, sizeof mine, &mine) == 0 ? CPU_COUNT(&mine) : 0;
+    if (n <= 0) n = (int)std::thread::hardware_concurrency();
+    return n > 0 ? std::min(n, 16) : 1;
 }
 
 // Runs fn(i) for i in [0, n) on up to `jobs` threads.

@@ -29,8 +29,6 @@ struct BuildOptions {
 
 // The largest side the tool writes.
 const int kMaxSide = 4096;
-// The database the module loads.
-extern const char* const kSkyDatabase;
 
 struct Source {
     std::string name;           // the texture's name: the file's without ".png"

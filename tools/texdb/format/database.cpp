@@ -10,6 +10,8 @@
 
 namespace texdb {
 
+const char* const kSkyDatabase = "celestrova";
+
 namespace {
 
 const uint32_t kAffiliateSlot = 0xFFFFFFFFu;
@@ -86,6 +88,20 @@ int Database::RecordOf(size_t entry) const {
     int k = 0;
     for (size_t i = 0; i < entry; i++) k += OwnsRecord(txt.entries[i]);
     return k;
+}
+
+std::map<uint32_t, size_t> RecordsByHash(const Database& db) {
+    std::map<uint32_t, size_t> found;
+    const std::vector<TxtEntry>& entries = db.txt.entries;
+    for (size_t i = 0, k = 0; i < entries.size(); i++) {
+        if (OwnsRecord(entries[i])) found[entries[i].hash] = k++;
+    }
+    for (const TxtEntry& e : entries) {
+        if (OwnsRecord(e)) continue;
+        auto target = found.find(NameHash(e.affiliate));
+        if (target != found.end()) found[e.hash] = target->second;
+    }
+    return found;
 }
 
 std::string PartPath(const std::string& folder, const std::string& name, Part part) {

@@ -13,6 +13,7 @@
 
 #include <stdint.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@
 #include "txt.h"
 
 namespace texdb {
+
+// The database the module loads.
+extern const char* const kSkyDatabase;
 
 struct Database {
     std::string name;  // the files' stem: "celestrova"
@@ -34,6 +38,11 @@ struct Database {
     // The index into `full` and `thumbs` of entry `entry`; -1 for one without a record.
     int RecordOf(size_t entry) const;
 };
+
+// What a lookup finds, as the game finds a texture: each entry's 32-bit name hash to the index
+// into `full` of its record, an affiliate's (and the game's entry for a long name) to its
+// target's. A name whose hash is not here finds nothing.
+std::map<uint32_t, size_t> RecordsByHash(const Database& db);
 
 // The four files' bytes; `hasToc` false when there is no .toc.
 struct DatabaseFiles {

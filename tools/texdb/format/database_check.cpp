@@ -43,10 +43,14 @@ std::vector<std::string> PngFiles(const std::string& folder) {
 }
 
 std::vector<std::string> NewerThanDatabase(const std::string& folder, const std::string& name) {
+    return PngsNewerThan(folder, PartPath(folder, name, Part::kTxt));
+}
+
+std::vector<std::string> PngsNewerThan(const std::string& pngFolder, const std::string& file) {
     std::vector<std::string> newer;
     struct timespec built;
-    if (!ModifiedAt(PartPath(folder, name, Part::kTxt), &built)) return newer;
-    for (const std::string& f : PngFiles(folder)) {
+    if (!ModifiedAt(file, &built)) return newer;
+    for (const std::string& f : PngFiles(pngFolder)) {
         struct timespec at;
         if (!ModifiedAt(f, &at)) continue;
         if (at.tv_sec > built.tv_sec || (at.tv_sec == built.tv_sec && at.tv_nsec > built.tv_nsec)) newer.push_back(f);

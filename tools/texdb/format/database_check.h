@@ -27,5 +27,7 @@ std::vector<Finding> CheckDatabase(const Database& db, const std::string& folder
 std::vector<std::string> PngFiles(const std::string& folder);
 // The folder's PNGs modified after its database NAME was written (none without a database).
 std::vector<std::string> NewerThanDatabase(const std::string& folder, const std::string& name);
+// The PNGs of `pngFolder` modified after `file` was (none without the file).
+std::vector<std::string> PngsNewerThan(const std::string& pngFolder, const std::string& file);
 
 }  // namespace texdb

@@ -32,6 +32,7 @@ bool ReadRecordHeader(const uint8_t* data, size_t size, size_t offset, Record* r
     r->height = U16(p + 6) & 0x7FFF;
     r->mips = (U16(p + 6) & kMipBit) != 0;
     *stored = U32(p + 8);
+    r->stored = *stored;
     r->rle = U32(p + 12);
     if (!EncodingName(r->encoding)) {
         *why = at + " has the encoding " + Hex(r->encoding) + ", which the game does not know (it reads 0 bytes)";
@@ -116,6 +117,8 @@ bool RleUnpack(const uint8_t* in, size_t size, uint8_t marker, uint32_t segment,
 }
 
 uint64_t RecordBytes(const Record& r) { return kRecordHeader + r.pixels.size(); }
+
+uint64_t StoredSize(const Record& r) { return r.stored ? r.stored : 4 + (uint64_t)r.pixels.size(); }
 
 void AppendRecord(const Record& r, std::string* out) {
     Put16(out, r.hash16);

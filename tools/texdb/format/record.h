@@ -21,6 +21,9 @@ struct Record {
     uint16_t width = 0, height = 0;  // level 0, height without the mip bit
     bool mips = false;               // every level down to 1x1 follows level 0
     uint32_t rle = 0;                // the RLE word as stored: 0 raw, else the marker byte
+    // The stored size word as read (4 + the payload's bytes in the file, fewer than `pixels` for a
+    // packed one); 0 for a record made in memory, which AppendRecord stores raw.
+    uint32_t stored = 0;
     // The payload unpacked: TotalSize bytes, the levels largest first. A raw record stores
     // exactly these; a packed one stores them run-length packed.
     std::vector<uint8_t> pixels;
@@ -45,5 +48,7 @@ bool RleUnpack(const uint8_t* in, size_t size, uint8_t marker, uint32_t segment,
 void AppendRecord(const Record& r, std::string* out);
 // Bytes the record takes in its file, raw.
 uint64_t RecordBytes(const Record& r);
+// The record's stored size word: as read, or as AppendRecord writes it.
+uint64_t StoredSize(const Record& r);
 
 }  // namespace texdb

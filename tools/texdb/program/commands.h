@@ -24,12 +24,4 @@ int Extract(const std::string& folder, const std::string& name, const std::strin
 int Check(const std::string& folder, const std::string& name);
 int Pack(const std::string& folder, const std::string& out);
 
-// The texture names a manifest (skyboxes.dat) gives its slots, with their lines, read as the
-// module reads it; false when the file cannot be read.
-struct ManifestName {
-    int line;
-    std::string name;
-};
-bool ManifestNames(const std::string& path, std::vector<ManifestName>* out);
-
 }  // namespace tool

@@ -5,9 +5,9 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "commands.h"
+#include "sky_pack.h"
 
-namespace tool {
+namespace texdb {
 
 bool ManifestNames(const std::string& path, std::vector<ManifestName>* out) {
     FILE* f = fopen(path.c_str(), "r");
@@ -35,4 +35,4 @@ bool ManifestNames(const std::string& path, std::vector<ManifestName>* out) {
     return true;
 }
 
-}  // namespace tool
+}  // namespace texdb

@@ -82,4 +82,16 @@ async function typeSetting(page, label, value) {
   await page.keyboard.press("Tab");
 }
 
-module.exports = { openStudio, seen, until, restingSky, differing, clockTo, settingRow, typeSetting };
+// Types `value` over what a box of the state panel holds, as a person does (into the box, all of
+// it selected, the value, Tab): once the box has the focus the page no longer refreshes it from
+// the frame on screen, so the value typed is the one the change takes.
+async function typeOver(page, selector, value) {
+  await page.focus(selector);
+  await page.keyboard.down("Control");
+  await page.keyboard.press("KeyA");
+  await page.keyboard.up("Control");
+  await page.keyboard.type(value);
+  await page.keyboard.press("Tab");
+}
+
+module.exports = { openStudio, seen, until, restingSky, differing, clockTo, settingRow, typeSetting, typeOver };

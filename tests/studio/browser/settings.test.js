@@ -156,16 +156,12 @@ test("a refused change of the scenario says why beside its control, never in a d
   await f.withStudio(async (studio) => {
     const page = await look.openStudio(browser, studio);
     await look.until(async () => (await look.seen(page, "#worker-state")).startsWith("module running"), "the module");
-    await page.$eval("#wind", (w) => { w.value = ""; });
-    await page.type("#wind", "5000");
-    await page.keyboard.press("Tab");
+    await look.typeOver(page, "#wind", "5000");
     const said = await look.until(() => look.seen(page, "#wind + .refusal"), "the refusal beside the wind");
     assert.equal(said, "value: a number from -1000 to 1000");
     assert.equal(await look.seen(page, "#changes"), "", "no change made");
     // Fixed, the line goes.
-    await page.$eval("#wind", (w) => { w.value = ""; });
-    await page.type("#wind", "2");
-    await page.keyboard.press("Tab");
+    await look.typeOver(page, "#wind", "2");
     await look.until(async () => (await look.seen(page, "#changes")) === "f0 wind 2", "the change");
     assert.equal(await look.seen(page, "#wind + .refusal"), "");
     assert.deepEqual(page.said.filter((m) => !/status of 400/.test(m)), [], "no dialog");

@@ -122,9 +122,7 @@ test("a change made on the page is marked apart, at its frame", async () => {
     const page = await look.openStudio(browser, studio);
     await look.clockTo(page, 9 * 60 + 5);
     await look.until(async () => (await look.seen(page, "#clock-text")) === "09:05:00", "the clock at 09:05");
-    await page.$eval("#wind", (w) => { w.value = ""; });
-    await page.type("#wind", "2.5");
-    await page.keyboard.press("Tab");
+    await look.typeOver(page, "#wind", "2.5");
     const mark = await look.until(async () => (await marks(page)).find((m) => m.tip === "09:05:00 wind 2.5 (your change)"), "the change's mark");
     const scenarioWinds = (await marks(page)).filter((m) => /^\d\d:\d\d:\d\d wind /.test(m.tip) && !m.tip.endsWith("(your change)"));
     assert.ok(scenarioWinds.every((m) => m.y !== mark.y), "in a lane of its own");

@@ -210,7 +210,7 @@ std::string SettingsFileKeys() {
     for (const SettingNote& n : SettingNotes()) {
         if (section != n.section) out += std::string(section.empty() ? "" : "\n") + "[" + n.section + "]\n";
         section = n.section;
-        const std::string kind = n.kind == SettingKind::Switch ? "switch" : KindName(n.kind) + (", " + SenseText(n));
+        const std::string kind = std::string(KindName(n.kind)) + ", " + SenseText(n);
         out += Wrapped("; ", std::string(n.line) + " (" + kind + ")", kTextWidth) + n.key + " = " +
                ModuleText(n, n.byDefault) + "\n";
     }

@@ -10,8 +10,6 @@
 
 namespace texdb {
 
-const char* const kSkyDatabase = "celestrova";
-
 namespace {
 
 const uint32_t kAffiliateSlot = 0xFFFFFFFFu;

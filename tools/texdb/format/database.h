@@ -22,8 +22,9 @@
 
 namespace texdb {
 
-// The database the module loads.
-extern const char* const kSkyDatabase;
+// The database the module loads. A constant of each file's own: the stand-in game links this
+// library into a shared object that programs linking it too load.
+constexpr char kSkyDatabase[] = "celestrova";
 
 struct Database {
     std::string name;  // the files' stem: "celestrova"

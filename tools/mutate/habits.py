@@ -15,7 +15,7 @@ import re
 from typing import Dict, Iterator, List, Optional, Set, Tuple
 
 from cxx_tokens import IDENT, NUMBER, PUNCT, STRING
-from sites import KEYWORDS, TYPE_KEYWORDS, VALUE_KEYWORDS, Mutant, _File, _squeeze, _statement_start
+from sites import KEYWORDS, TYPE_KEYWORDS, VALUE_KEYWORDS, Mutant, _File, _squeeze, _statement_start, _statement_tokens
 
 # Words that a programmer mixes up because they come in pairs; every word is mutated into each
 # of its partners.
@@ -73,19 +73,8 @@ def similar_names(name: str) -> List[str]:
 def _statement_end(f: _File, start: int) -> Optional[int]:
     """The index of the `;` that ends the simple statement at `start`, or None when a brace comes
     first (a block, a lambda, a braced initialiser)."""
-    toks = f.tokens
-    i = start
-    while i < len(toks):
-        tok = toks[i]
-        if tok.kind == PUNCT and tok.text in "([":
-            i = f.partner[i] + 1
-            continue
-        if tok.kind == PUNCT and tok.text in "{}":
-            return None
-        if tok.text == ";":
-            return i
-        i += 1
-    return None
+    tokens = _statement_tokens(f, start)
+    return tokens[-1] if tokens else None
 
 
 def _expression_statement(f: _File, start: int) -> Optional[Tuple[str, int]]:

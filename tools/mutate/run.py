@@ -154,6 +154,14 @@ class Worker:
             history.remove(name)
         history.append(name)
 
+    def killed(self, path: str, outcome: suites.Outcome, seconds: float, suite: str = "") -> Tuple[str, Record]:
+        """The verdict of a mutant a test failed on, that test run first next time."""
+        self.remember_kill(path, outcome.name)
+        record: Record = {"test": outcome.name, "how": outcome.how, "detail": outcome.tail, "seconds": seconds}
+        if suite:
+            record["suite"] = suite
+        return KILLED, record
+
     def check(self, site: Site) -> Verdict:
         """The host32 verdict of a mutant, or None when it waits for the artifact suite."""
         mutant = site.mutant
@@ -184,8 +192,7 @@ class Worker:
         seconds = time.monotonic() - start
         if outcome.passed:
             return SURVIVED, {"detail": f"{len(tests)} host32 tests passed", "seconds": seconds}
-        self.remember_kill(mutant.path, outcome.name)
-        return KILLED, {"test": outcome.name, "how": outcome.how, "detail": outcome.tail, "seconds": seconds}
+        return self.killed(mutant.path, outcome, seconds)
 
     def check_artifact(self, site: Site, parallel: int) -> Tuple[str, Record]:
         mutant = site.mutant
@@ -204,14 +211,7 @@ class Worker:
         seconds = time.monotonic() - start
         if outcome.passed:
             return SURVIVED, {"detail": f"{len(tests)} artifact tests passed", "seconds": seconds, "suite": "artifact"}
-        self.remember_kill(mutant.path, outcome.name)
-        return KILLED, {
-            "test": outcome.name,
-            "how": outcome.how,
-            "detail": outcome.tail,
-            "seconds": seconds,
-            "suite": "artifact",
-        }
+        return self.killed(mutant.path, outcome, seconds, suite="artifact")
 
     def check_sanitized(self, site: Site, parallel: int) -> Tuple[str, Record]:
         """The host32-asan verdict of a survivor: killed, or survived with what ran."""
@@ -230,14 +230,7 @@ class Worker:
         seconds = time.monotonic() - start
         if outcome.passed:
             return SURVIVED, {"asan": f"{len(tests)} tests passed", "asan_seconds": seconds}
-        self.remember_kill(mutant.path, outcome.name)
-        return KILLED, {
-            "test": outcome.name,
-            "how": outcome.how,
-            "detail": outcome.tail,
-            "seconds": seconds,
-            "suite": SANITIZED,
-        }
+        return self.killed(mutant.path, outcome, seconds, suite=SANITIZED)
 
 
 def take_test_times(workers: List[Worker], preset: str, threads: int) -> None:

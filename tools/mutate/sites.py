@@ -502,12 +502,13 @@ def _statement_start(f: _File, i: int) -> bool:
     return False
 
 
-def _assignment_statement(f: _File, start: int) -> Optional[Tuple[int, int]]:
-    """(assignment operator index, end ';' index) of an expression statement that stores, or None."""
+def _statement_tokens(f: _File, start: int) -> Optional[List[int]]:
+    """The indices of the tokens of the simple statement at `start` outside its brackets, the `;`
+    that ends it last; None when a brace comes first (a block, a lambda, a braced initialiser) or
+    the file ends."""
     toks = f.tokens
-    if toks[start].kind == IDENT and toks[start].text in KEYWORDS and toks[start].text not in VALUE_KEYWORDS:
-        return None
-    i, op = start, None
+    out: List[int] = []
+    i = start
     while i < len(toks):
         tok = toks[i]
         if tok.kind == PUNCT and tok.text in "([":
@@ -515,20 +516,29 @@ def _assignment_statement(f: _File, start: int) -> Optional[Tuple[int, int]]:
             continue
         if tok.kind == PUNCT and tok.text in "{}":
             return None
+        out.append(i)
         if tok.text == ";":
-            break
-        if op is None and tok.kind == PUNCT and tok.text in ASSIGNMENTS:
-            op = i
+            return out
         i += 1
-    else:
+    return None
+
+
+def _assignment_statement(f: _File, start: int) -> Optional[Tuple[int, int]]:
+    """(assignment operator index, end ';' index) of an expression statement that stores, or None."""
+    toks = f.tokens
+    if toks[start].kind == IDENT and toks[start].text in KEYWORDS and toks[start].text not in VALUE_KEYWORDS:
         return None
+    tokens = _statement_tokens(f, start)
+    if tokens is None:
+        return None
+    op = next((i for i in tokens if toks[i].kind == PUNCT and toks[i].text in ASSIGNMENTS), None)
     if op is None:
         return None
     # A declaration with an initialiser is no store: a type stands before the name.
     lhs = [t for t in toks[start:op]]
     if lhs and lhs[-1].kind == IDENT and f.is_declarator(op - 1):
         return None
-    return op, i
+    return op, tokens[-1]
 
 
 def _clamp_condition(f: _File, body_start: int, lhs_text: str, rhs_text: str) -> bool:

@@ -924,6 +924,26 @@ TEST(SimAssets, TheSampleIsWhatItsGeneratorWrites) {
     }
 }
 
+// Asked for help, the generator says how to run it; given an option it does not know, it refuses.
+// Neither writes the sample into a folder named after the option.
+TEST(SimAssets, AnOptionIsNoFolderToWriteInto) {
+    TempDir dir;
+    struct Case {
+        const char* arg;
+        int status;
+        bool onStdout;
+    };
+    for (const Case& c : {Case{"--help", 0, true}, Case{"-h", 0, true}, Case{"--out", 2, false}}) {
+        Result r = Exec(SIM_MAKE_ASSETS, {c.arg}, dir.path());
+        EXPECT_EQ(r.status, c.status) << c.arg;
+        EXPECT_EQ(c.onStdout ? r.out : r.err,
+                  "usage: celestrova-make-assets DIR   (writes DIR/files and DIR/settings)\n")
+            << c.arg;
+        EXPECT_EQ(c.onStdout ? r.err : r.out, "") << c.arg;
+    }
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{});
+}
+
 // ---- Installed ----
 
 // Installed into a prefix, then moved elsewhere, the simulator plays the sample day with nothing

@@ -299,8 +299,14 @@ bool MakeDir(const std::string& path) { return mkdir(path.c_str(), 0777) == 0 ||
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        fprintf(stderr, "usage: celestrova-make-assets DIR   (writes DIR/files and DIR/settings)\n");
+    const char* const usage = "usage: celestrova-make-assets DIR   (writes DIR/files and DIR/settings)\n";
+    if (argc == 2 && (!strcmp(argv[1], "-h") || !strcmp(argv[1], "--help"))) {
+        fputs(usage, stdout);
+        return 0;
+    }
+    // An option it does not know is no folder to write the sample into.
+    if (argc != 2 || argv[1][0] == '-') {
+        fputs(usage, stderr);
         return 2;
     }
     const std::string root = argv[1];

@@ -1,10 +1,12 @@
 // How the worker and the studio end: a worker that reports a crash and ends before the server asks
 // it again (the server reads what it wrote before it says how it ended), and the studio stopped
-// while its check runs (nothing of it is left).
+// while its check runs (nothing of it is left), and a studio whose temporary folder lies deeper
+// than a socket's name may be long.
 "use strict";
 
 const test = require("node:test");
 const assert = require("node:assert/strict");
+const fs = require("node:fs");
 const path = require("node:path");
 const { execFileSync } = require("node:child_process");
 const f = require("./studio_fixture");
@@ -41,4 +43,24 @@ test("SIGTERM while the check runs ends the studio with its worker and its check
       .filter((l) => l.includes(studio.dir));
     assert.deepEqual(left, [], "no process of the studio's is left");
   });
+});
+
+test("a studio whose temporary folder lies deep serves its pictures and leaves nothing there", async () => {
+  // Deeper than a Unix socket's name may be long (107 bytes), as the worker's own folders are
+  // made inside it.
+  const top = f.tempDir("studio-deep-");
+  const deep = path.join(top, "a-temporary-folder-as-deep-as-some-systems-make-them".repeat(2));
+  fs.mkdirSync(deep);
+  assert.ok(deep.length > 107, deep);
+  try {
+    await f.withStudio({ env: { TMPDIR: deep } }, async (studio) => {
+      const r = await f.getBytes(studio, "/picture?at=05:50&width=64&height=36");
+      assert.equal(r.status, 200, r.body.toString());
+      assert.equal(r.type, "image/png");
+      assert.equal((await f.getJson(studio, "/api/state")).worker.state, "running");
+    });
+    assert.deepEqual(fs.readdirSync(deep), [], "the studio's temporary files, left after it stopped");
+  } finally {
+    fs.rmSync(top, { recursive: true, force: true });
+  }
 });

@@ -3,8 +3,10 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -16,12 +18,30 @@ namespace studio {
 
 namespace {
 
-bool Address(const std::string& path, sockaddr_un* addr) {
+// A socket's name fits in sun_path. A longer path (under a deep TMPDIR) is reached through a
+// descriptor of its folder, /proc/self/fd/N/NAME, which *folder holds until the bind or the
+// connect is done (-1 when the path is used as it is). Nothing allocated: a game process calls it
+// as it begins, forked from a process that may have had other threads.
+bool Address(const std::string& path, sockaddr_un* addr, int* folder) {
     memset(addr, 0, sizeof *addr);
     addr->sun_family = AF_UNIX;
-    if (path.size() >= sizeof addr->sun_path) return false;
-    memcpy(addr->sun_path, path.data(), path.size());
-    return true;
+    *folder = -1;
+    if (path.size() < sizeof addr->sun_path) {
+        memcpy(addr->sun_path, path.data(), path.size());
+        return true;
+    }
+    const size_t slash = path.rfind('/');
+    char dir[PATH_MAX];
+    if (slash == std::string::npos || slash >= sizeof dir) return false;
+    memcpy(dir, path.data(), slash);
+    dir[slash] = 0;
+    *folder = open(slash ? dir : "/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (*folder < 0) return false;
+    const int n = snprintf(addr->sun_path, sizeof addr->sun_path, "/proc/self/fd/%d%s", *folder, path.c_str() + slash);
+    if (n > 0 && (size_t)n < sizeof addr->sun_path) return true;
+    close(*folder);
+    *folder = -1;
+    return false;
 }
 
 // Only the process's own files stay open: stderr, and stdin and stdout on /dev/null.
@@ -46,13 +66,17 @@ LinkListener::~LinkListener() {
 
 bool LinkListener::Open(const std::string& path, std::string* error) {
     sockaddr_un addr;
-    if (!Address(path, &addr)) {
-        *error = "the worker's socket path is too long: " + path;
+    int folder;
+    if (!Address(path, &addr, &folder)) {
+        *error = "the worker's socket path cannot be named: " + path;
         return false;
     }
     fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd_, 256) != 0) {
-        *error = "cannot listen on " + path + ": " + strerror(errno);
+    const bool bound = fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    const int bindErrno = errno;
+    if (folder >= 0) close(folder);
+    if (!bound || listen(fd_, 256) != 0) {
+        *error = "cannot listen on " + path + ": " + strerror(bound ? errno : bindErrno);
         return false;
     }
     path_ = path;
@@ -72,13 +96,14 @@ int LinkListener::Accept(int timeoutMs) {
 
 int LinkConnect(const std::string& path) {
     sockaddr_un addr;
-    if (!Address(path, &addr)) return -1;
+    int folder;
+    if (!Address(path, &addr, &folder)) return -1;
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         close(fd);
-        return -1;
+        fd = -1;
     }
+    if (folder >= 0) close(folder);
     return fd;
 }
 

@@ -14,46 +14,21 @@
 #include <string.h>
 
 #include "module_sources.h"
+#include "probe_loader.h"
 
 namespace {
 
 const int kSymbols = (int)(sizeof(gameBindings) / sizeof(gameBindings[0]));
 bool lacking[kSymbols];
 
-class Game : public LoaderInterface {
+class Game : public ProbeLoader {
 public:
-    void Slot0() override {}
-    void Slot1() override {}
-    void Slot2() override {}
-    void Slot3() override {}
     uintptr_t FindLibraryBase(const char*) override { return 0x10000; }
     uintptr_t ResolveSymbol(void*, const char* symbol) override {
         for (int k = 0; k < kSymbols; k++)
             if (strcmp(gameBindings[k].symbol, symbol) == 0) return lacking[k] ? 0 : 0x20000 + 4 * (uintptr_t)k;
         return 0;
     }
-    void Slot6() override {}
-    bool InstallHook(uintptr_t, uintptr_t, void**) override { return false; }
-    void Slot8() override {}
-    void Slot9() override {}
-    void Slot10() override {}
-    void Slot11() override {}
-    bool WriteBranch(uintptr_t, uintptr_t) override { return false; }
-    bool WriteReturn(uintptr_t) override { return false; }
-    void Slot14() override {}
-    const char* GetFilesFolder() override { return "."; }
-    void Slot16() override {}
-    void Slot17() override {}
-    void Slot18() override {}
-    void Slot19() override {}
-    void Slot20() override {}
-    void Slot21() override {}
-    void Slot22() override {}
-    void Slot23() override {}
-    void Slot24() override {}
-    void Slot25() override {}
-    void Slot26() override {}
-    void Slot27() override {}
     void* OpenLibraryHandle(const char*) override { return this; }
 };
 

@@ -89,7 +89,7 @@ std::unique_ptr<Database> Open(const char* name, TextureDatabaseFormat format, s
         db->textures.push_back(std::move(t));
     }
     // Affiliates (and the game's entries for long names) find their target's texture.
-    for (const auto& [hash, k] : texdb::RecordsByHash(db->data)) db->byHash[hash] = k;
+    db->byHash = texdb::RecordsByHash(db->data);
     return db;
 }
 

@@ -9,6 +9,7 @@
 
 #include "database.h"
 #include "database_check.h"
+#include "file_read.h"
 #include "sky_folder.h"
 
 extern char** environ;
@@ -26,7 +27,7 @@ const std::string& DatabaseBuilder() { return g_builder; }
 
 bool NeedsDatabase(const std::string& files) {
     const std::string sky = SkyFolder(files);
-    return !texdb::HasDatabase(sky, "celestrova") && !texdb::PngFiles(sky).empty();
+    return !texdb::HasDatabase(sky, texdb::kSkyDatabase) && !texdb::PngFiles(sky).empty();
 }
 
 bool BuildSkyDatabase(const std::string& files, const std::string& dir, std::string* error) {
@@ -59,9 +60,7 @@ bool BuildSkyDatabase(const std::string& files, const std::string& dir, std::str
     posix_spawnattr_destroy(&attr);
     close(err[1]);
     std::string said;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(err[0], buf, sizeof buf)) > 0) said.append(buf, (size_t)n);
+    common::ReadToEnd(err[0], &said);
     close(err[0]);
     int status = 0;
     if (rc == 0 && waitpid(pid, &status, 0) != pid) rc = -1;

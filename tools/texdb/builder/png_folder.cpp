@@ -22,11 +22,6 @@ namespace texdb {
 
 namespace {
 
-std::string Base(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 bool IsPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
 
 // The power of two nearest to v (the larger of two as near).
@@ -97,8 +92,7 @@ uint16_t EncodingFor(const Source& s, Choice choice) {
 
 bool ReadSources(const std::string& folder, const BuildOptions& options, std::vector<Source>* out,
                  std::vector<std::string>* notes, std::string* why) {
-    struct stat st;
-    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (!common::IsDirectory(folder)) {
         *why = folder + ": not a folder";
         return false;
     }
@@ -114,7 +108,7 @@ bool ReadSources(const std::string& folder, const BuildOptions& options, std::ve
     for (size_t i = 0; i < files.size(); i++) {
         Source& s = (*out)[i];
         s.file = files[i];
-        const std::string base = Base(files[i]);
+        const std::string base = common::BaseName(files[i]);
         s.name = base.substr(0, base.size() - 4);
         std::string problem = NameProblem(s.name);
         if (!problem.empty()) {
@@ -125,9 +119,10 @@ bool ReadSources(const std::string& folder, const BuildOptions& options, std::ve
         if (!fresh) {
             const Source& first = (*out)[it->second];
             *why = s.file + ": " +
-                   (first.name == s.name ? "the texture name \"" + s.name + "\" again (" + Base(first.file) + ")"
-                                         : "the name \"" + s.name + "\" has the 32-bit hash of \"" + first.name +
-                                               "\" (" + Base(first.file) + "): the game cannot tell them apart");
+                   (first.name == s.name
+                        ? "the texture name \"" + s.name + "\" again (" + common::BaseName(first.file) + ")"
+                        : "the name \"" + s.name + "\" has the 32-bit hash of \"" + first.name + "\" (" +
+                              common::BaseName(first.file) + "): the game cannot tell them apart");
             return false;
         }
     }
@@ -205,16 +200,6 @@ void BuildDatabase(const std::vector<Source>& sources, const std::string& name, 
     }
 }
 
-bool BuildFolder(const std::string& folder, const std::string& outFolder, const BuildOptions& options,
-                 std::vector<std::string>* notes, std::string* why) {
-    std::vector<Source> sources;
-    if (!ReadSources(folder, options, &sources, notes, why)) return false;
-    Database db;
-    BuildDatabase(sources, kSkyDatabase, options, &db);
-    sources.clear();
-    return WriteInto(outFolder, db, options, why);
-}
-
 bool WriteInto(const std::string& outFolder, const Database& db, const BuildOptions& options, std::string* why) {
     std::string failed;
     if (!common::MakeFolders(outFolder, &failed)) {
@@ -230,7 +215,7 @@ bool UpdateTextures(const std::string& folder, const std::vector<std::string>& n
     std::vector<std::string> owned, stems;
     for (const TxtEntry& e : db->txt.entries)
         if (OwnsRecord(e)) owned.push_back(e.name);
-    for (const std::string& f : files) stems.push_back(Base(f).substr(0, Base(f).size() - 4));
+    for (const std::string& f : files) stems.push_back(common::BaseName(f).substr(0, common::BaseName(f).size() - 4));
     if (stems != owned) {
         *why = folder + ": its PNGs are not the textures of the database (build it whole again)";
         return false;

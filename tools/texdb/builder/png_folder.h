@@ -49,23 +49,17 @@ void BuildDatabase(const std::vector<Source>& sources, const std::string& name, 
 // Writes the database into `outFolder`, made first if missing; false with one line.
 bool WriteInto(const std::string& outFolder, const Database& db, const BuildOptions& options, std::string* why);
 
-// Builds the folder's PNGs into the database `kSkyDatabase` in `outFolder` (created if missing);
-// false with one line, and then nothing is written (but for a failed write, which leaves no
-// database there).
-bool BuildFolder(const std::string& folder, const std::string& outFolder, const BuildOptions& options,
-                 std::vector<std::string>* notes, std::string* why);
-
 // Encodes the textures `names` of `db` anew from their PNGs in `folder`, every other texture kept
 // as it is: for a database held in memory between changes of single PNGs (a front-end's), then
 // written with WriteInto. False with one line when `db` does not hold exactly the folder's
-// textures, a PNG does not read or its size is not the texture's (a whole BuildFolder is
+// textures, a PNG does not read or its size is not the texture's (a whole build is
 // needed then); `db` is unchanged then.
 bool UpdateTextures(const std::string& folder, const std::vector<std::string>& names, const BuildOptions& options,
                     Database* db, std::vector<std::string>* notes, std::string* why);
 
 // Rebuilds only the textures `names` of the database in `outFolder` from their PNGs in `folder`,
 // taking every other texture's records as they are there; false with one line when that
-// database does not hold exactly the folder's textures (a full BuildFolder is needed then).
+// database does not hold exactly the folder's textures (a whole build is needed then).
 bool RebuildTextures(const std::string& folder, const std::string& outFolder, const std::vector<std::string>& names,
                      const BuildOptions& options, std::vector<std::string>* notes, std::string* why);
 

@@ -7,18 +7,13 @@
 #include "file_read.h"
 #include "little_endian.h"
 #include "name_hash.h"
+#include "paths.h"
 
 namespace texdb {
 
 namespace {
 
 const uint32_t kAffiliateSlot = 0xFFFFFFFFu;
-
-std::string Hex16(uint32_t v) {
-    char buf[16];
-    snprintf(buf, sizeof buf, "0x%04X", v);
-    return buf;
-}
 
 bool IsFile(const std::string& path) {
     struct stat st;
@@ -59,7 +54,7 @@ bool ReadRecords(const std::string& file, const Txt& txt, const std::vector<size
         }
         if (r.hash16 != (e.hash & 0xFFFF)) {
             *why = which + ": the record at byte " + std::to_string(offset) + " holds the name hash " +
-                   Hex16(r.hash16) + ", not " + Hex16(e.hash & 0xFFFF) + ": the file does not belong to this txt";
+                   HexWord(r.hash16) + ", not " + HexWord(e.hash & 0xFFFF) + ": the file does not belong to this txt";
             return false;
         }
         if (full && (r.width != e.width || r.height != e.height)) {
@@ -104,16 +99,15 @@ std::map<uint32_t, size_t> RecordsByHash(const Database& db) {
 
 std::string PartPath(const std::string& folder, const std::string& name, Part part) {
     static const char* const kSuffix[] = {".txt", ".dxt.tmb", ".dxt.dat", ".dxt.toc"};
-    std::string dir = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-    return dir + name + kSuffix[(int)part];
+    return common::JoinPath(folder, name + kSuffix[(int)part]);
 }
 
 bool HasDatabase(const std::string& folder, const std::string& name) {
     return IsFile(PartPath(folder, name, Part::kTxt));
 }
 
-bool ReadDatabase(const std::string& folder, const std::string& name, Database* out, std::string* why) {
-    DatabaseFiles files;
+bool ReadDatabaseFiles(const std::string& folder, const std::string& name, DatabaseFiles* out, std::string* why) {
+    DatabaseFiles& files = *out;
     for (Part part : {Part::kTxt, Part::kTmb, Part::kDat}) {
         const std::string path = PartPath(folder, name, part);
         std::string* into = part == Part::kTxt ? &files.txt : part == Part::kTmb ? &files.tmb : &files.dat;
@@ -128,7 +122,12 @@ bool ReadDatabase(const std::string& folder, const std::string& name, Database* 
         *why = toc + ": cannot be read";
         return false;
     }
-    return ParseDatabase(files, folder, name, out, why);
+    return true;
+}
+
+bool ReadDatabase(const std::string& folder, const std::string& name, Database* out, std::string* why) {
+    DatabaseFiles files;
+    return ReadDatabaseFiles(folder, name, &files, why) && ParseDatabase(files, folder, name, out, why);
 }
 
 bool ParseDatabase(const DatabaseFiles& files, const std::string& folder, const std::string& name, Database* out,

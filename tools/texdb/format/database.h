@@ -55,6 +55,9 @@ enum class Part { kTxt, kTmb, kDat, kToc };
 // "FOLDER/NAME.txt", "FOLDER/NAME.dxt.tmb", ...
 std::string PartPath(const std::string& folder, const std::string& name, Part part);
 
+// The bytes of the database NAME's files in `folder`, as they are; false with one line naming the
+// file that is missing or cannot be read.
+bool ReadDatabaseFiles(const std::string& folder, const std::string& name, DatabaseFiles* out, std::string* why);
 // Reads the database NAME in `folder`; false with one line "FILE: what is wrong".
 bool ReadDatabase(const std::string& folder, const std::string& name, Database* out, std::string* why);
 // The same from the files' bytes; `folder` only names the files in the reason. Without `pixels`

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "encoding.h"
+#include "paths.h"
 #include "pixels.h"
 
 namespace texdb {
@@ -32,10 +33,9 @@ std::vector<std::string> PngFiles(const std::string& folder) {
     std::vector<std::string> files;
     DIR* dir = opendir(folder.c_str());
     if (!dir) return files;
-    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
     while (dirent* e = readdir(dir)) {
         const size_t n = strlen(e->d_name);
-        if (n >= 4 && strcasecmp(e->d_name + n - 4, ".png") == 0) files.push_back(prefix + e->d_name);
+        if (n >= 4 && strcasecmp(e->d_name + n - 4, ".png") == 0) files.push_back(common::JoinPath(folder, e->d_name));
     }
     closedir(dir);
     std::sort(files.begin(), files.end());

@@ -3,12 +3,11 @@
 #include <string.h>
 
 #include "encoding.h"
+#include "little_endian.h"
 
 namespace texdb {
 
 namespace {
-
-uint16_t U16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
 
 // 5, 6 and 4 bits widened to 8 by repeating their top bits.
 uint8_t Widen5(unsigned v) { return (uint8_t)(v << 3 | v >> 2); }
@@ -35,7 +34,7 @@ void ColourBlock(const uint8_t* b, bool threeColourMode, bool transparentBlack, 
         }
     }
     if (!four && transparentBlack) p[3][3] = 0;
-    const uint32_t indices = (uint32_t)b[4] | (uint32_t)b[5] << 8 | (uint32_t)b[6] << 16 | (uint32_t)b[7] << 24;
+    const uint32_t indices = U32(b + 4);
     for (int t = 0; t < 16; t++) memcpy(rgba + 4 * t, p[indices >> (2 * t) & 3], 4);
 }
 

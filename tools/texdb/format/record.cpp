@@ -8,16 +8,6 @@
 
 namespace texdb {
 
-namespace {
-
-std::string Hex(uint32_t v) {
-    char buf[16];
-    snprintf(buf, sizeof buf, "0x%04X", v);
-    return buf;
-}
-
-}  // namespace
-
 bool ReadRecordHeader(const uint8_t* data, size_t size, size_t offset, Record* r, uint32_t* stored, std::string* why) {
     const std::string at = "the record at byte " + std::to_string(offset);
     if (offset > size || size - offset < kRecordHeader) {
@@ -35,7 +25,7 @@ bool ReadRecordHeader(const uint8_t* data, size_t size, size_t offset, Record* r
     r->stored = *stored;
     r->rle = U32(p + 12);
     if (!EncodingName(r->encoding)) {
-        *why = at + " has the encoding " + Hex(r->encoding) + ", which the game does not know (it reads 0 bytes)";
+        *why = at + " has the encoding " + HexWord(r->encoding) + ", which the game does not know (it reads 0 bytes)";
         return false;
     }
     if (!r->width || !r->height) {

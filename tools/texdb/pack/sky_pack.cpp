@@ -11,7 +11,9 @@
 
 #include "database.h"
 #include "database_check.h"
+#include "file_read.h"
 #include "name_hash.h"
+#include "paths.h"
 
 namespace texdb {
 
@@ -20,20 +22,6 @@ namespace {
 const char* const kManifest = "skyboxes.dat";
 const char* const kDome = "skybox.dff";
 const char* const kPackFolder = "texdb/celestrova/";
-
-bool ReadWhole(const std::string& path, std::string* out) {
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return false;
-    char buf[65536];
-    size_t n;
-    out->clear();
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
-    bool ok = !ferror(f);
-    fclose(f);
-    return ok;
-}
-
-std::string Base(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 std::string Readme(const Database& db) {
     std::string names;
@@ -75,11 +63,15 @@ PackSources FolderPack(const std::string& folder) {
 
 PackResult WritePack(const PackSources& in, const std::string& out, std::string* line) {
     const std::string name = kSkyDatabase;
+    DatabaseFiles files;
     Database db;
     std::string why;
     if (!HasDatabase(in.database, name))
         return Refused(in.database + ": holds no database " + name + " (" + in.build + " makes it)", line);
-    if (!ReadDatabase(in.database, name, &db, &why)) return Refused(why, line);
+    // The bytes checked are the bytes packed; the payloads are not kept, the files hold them.
+    if (!ReadDatabaseFiles(in.database, name, &files, &why) ||
+        !ParseDatabase(files, in.database, name, &db, &why, false))
+        return Refused(why, line);
     const std::vector<std::string> newer = PngsNewerThan(in.pngs, PartPath(in.database, name, Part::kTxt));
     if (!newer.empty())
         return Refused(newer[0] + ": newer than the database; build it again first (" + in.build + ")", line);
@@ -92,27 +84,27 @@ PackResult WritePack(const PackSources& in, const std::string& out, std::string*
                                "\", which the database does not hold",
                            line);
     }
-    struct stat st;
-    if (stat(in.dome.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return Refused(in.dome + ": missing (the pack's dome)", line);
+    if (!common::IsReadableFile(in.dome)) return Refused(in.dome + ": missing (the pack's dome)", line);
     const size_t slash = out.rfind('/');
     const std::string outDir = slash == std::string::npos ? "." : out.substr(0, slash + 1);
-    if (stat(outDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return Refused(outDir + ": no such folder for the pack", line);
+    if (!common::IsDirectory(outDir)) return Refused(outDir + ": no such folder for the pack", line);
 
     struct Entry {
         std::string path, inZip, bytes;
     };
     std::vector<Entry> entries;
     for (Part part : {Part::kTxt, Part::kTmb, Part::kDat, Part::kToc}) {
+        if (part == Part::kToc && !files.hasToc) continue;
         const std::string path = PartPath(in.database, name, part);
-        if (part == Part::kToc && stat(path.c_str(), &st) != 0) continue;
-        entries.push_back({path, kPackFolder + Base(path), ""});
+        std::string& bytes = part == Part::kTxt   ? files.txt
+                             : part == Part::kTmb ? files.tmb
+                             : part == Part::kDat ? files.dat
+                                                  : files.toc;
+        entries.push_back({path, kPackFolder + common::BaseName(path), std::move(bytes)});
     }
-    entries.push_back({in.manifest, std::string(kPackFolder) + kManifest, ""});
-    entries.push_back({in.dome, std::string(kPackFolder) + kDome, ""});
-    for (Entry& e : entries) {
-        if (!ReadWhole(e.path, &e.bytes)) return Refused(e.path + ": cannot be read", line);
+    for (const std::string& path : {in.manifest, in.dome}) {
+        entries.push_back({path, kPackFolder + common::BaseName(path), ""});
+        if (!common::ReadWholeFile(path, &entries.back().bytes)) return Refused(path + ": cannot be read", line);
     }
     entries.push_back({"", "README.txt", Readme(db)});
 
@@ -128,6 +120,7 @@ PackResult WritePack(const PackSources& in, const std::string& out, std::string*
             ok = false;
             break;
         }
+        struct stat st;
         time_t when = e.path.empty() ? time(nullptr) : (stat(e.path.c_str(), &st) == 0 ? st.st_mtime : time(nullptr));
         ok = zip_set_file_compression(zip, (zip_uint64_t)index, ZIP_CM_DEFLATE, 9) == 0 &&
              zip_file_set_mtime(zip, (zip_uint64_t)index, when, 0) == 0;

@@ -10,6 +10,7 @@
 
 #include "commands.h"
 #include "encoding.h"
+#include "paths.h"
 #include "pixels.h"
 #include "png_file.h"
 
@@ -19,7 +20,6 @@ int Extract(const std::string& folder, const std::string& name, const std::strin
     texdb::Database db;
     std::string why;
     if (!texdb::ReadDatabase(folder, name, &db, &why)) return Refuse(why);
-    const std::string dir = out.empty() || out.back() == '/' ? out : out + "/";
     std::vector<std::pair<std::string, size_t>> files;  // path, record
     for (size_t i = 0; i < db.txt.entries.size(); i++) {
         const texdb::TxtEntry& e = db.txt.entries[i];
@@ -32,7 +32,7 @@ int Extract(const std::string& folder, const std::string& name, const std::strin
         if (!texdb::CanDecode(r.encoding))
             return Refuse(texdb::PartPath(folder, name, texdb::Part::kDat) + ": \"" + e.name + "\" is " +
                           texdb::EncodingName(r.encoding) + ", which this tool does not decode");
-        const std::string path = dir + e.name + ".png";
+        const std::string path = common::JoinPath(out, e.name + ".png");
         if (access(path.c_str(), F_OK) == 0) return Refuse(path + ": there already; extract into another folder");
         files.push_back({path, (size_t)k});
     }

@@ -30,11 +30,21 @@ PlayOptions SampleDay(const std::string& data) {
 }
 
 void AddPlayOptions(CLI::App* app, PlayOptions* o) {
+    // A folder as a shell completes it ("mysky/files/") names the same folder; the paths made from
+    // it are then spelled alike everywhere (the studio matches the paths a change touched by them).
+    const CLI::Validator noTrailingSlash(
+        [](std::string& path) {
+            while (path.size() > 1 && path.back() == '/') path.pop_back();
+            return std::string();
+        },
+        "");
     app->add_option("--files", o->module.files, "the game's files folder, holding texdb/celestrova/")
         ->type_name("DIR")
+        ->transform(noTrailingSlash)
         ->capture_default_str();
     app->add_option("--settings", o->module.settings, "the settings folder, holding Celestrova.SA")
         ->type_name("DIR")
+        ->transform(noTrailingSlash)
         ->capture_default_str();
     app->add_option("--scenario", o->scenario, "the scenario file to play")->type_name("FILE")->capture_default_str();
     app->add_option("--dome", o->module.dome,

@@ -142,6 +142,19 @@ test("a saved PNG rebuilds only its own texture, and the sky on the screen shows
   });
 });
 
+test("a files folder named with a trailing slash, as a shell completes it: a saved PNG still rebuilds its texture", async () => {
+  const dir = f.copySample();
+  await f.withStudio({ dir, files: path.join(dir, "files") + "/" }, async (studio) => {
+    const was = await f.getJson(studio, "/api/state");
+    writeFlatPng(path.join(dir, SKY, "sky_clear.png"), 2048, 1024, [0, 0, 255, 200]);
+    const now = await f.eventually(async () => {
+      const s = await f.getJson(studio, "/api/state");
+      return s.sky.database !== was.sky.database && s;
+    });
+    assert.match(now.sky.last, /^rebuilt sky_clear from its PNG, the other 6 kept as they were in \d+ ms$/);
+  });
+});
+
 // The sample's seven textures are 2048x1024 with alpha (DXT5); the database-only folder's are a
 // 64x32 opaque one (DXT1) and a 256x128 one with alpha (DXT5). Every level of a full chain counts.
 const TABLES = [

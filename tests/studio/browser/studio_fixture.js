@@ -38,11 +38,11 @@ function copySample() {
   return dir;
 }
 
-// Starts celestrova-studio on `dir` (a copy of the sample unless given) with `args`; resolves
-// once it printed its first line, with its address. The worker of the cross-built tree runs
-// under the emulator.
-function startStudio({ dir = copySample(), args = [], env = {} } = {}) {
-  const all = ["--files", path.join(dir, "files"), "--settings", path.join(dir, "settings"),
+// Starts celestrova-studio on `dir` (a copy of the sample unless given) with `args`, its files
+// folder `files` (dir's own unless given); resolves once it printed its first line, with its
+// address. The worker of the cross-built tree runs under the emulator.
+function startStudio({ dir = copySample(), args = [], env = {}, files = path.join(dir, "files") } = {}) {
+  const all = ["--files", files, "--settings", path.join(dir, "settings"),
     "--scenario", path.join(dir, "scenarios/day.scn"), "--calendar-time", CALENDAR_TIME, ...args];
   const proc = spawn(SERVER, all, {
     cwd: dir,

@@ -100,7 +100,7 @@ bool Studio::Start(const StudioOptions& options, std::string* error) {
     checkWake_.notify_all();
     std::vector<std::string> files = {options_.play.module.settings + "/Celestrova.SA", options_.play.scenario};
     if (!options_.play.module.dome.empty()) files.push_back(options_.play.module.dome);
-    const std::string sky = options_.play.module.files + "/texdb/celestrova";
+    const std::string sky = sim::SkyFolder(options_.play.module.files);
     watch_.Start({sky}, files, kQuietMs, kSettledMs, [this](const FileWatch::Paths& paths) { FilesChanged(paths); });
     return true;
 }
@@ -503,7 +503,7 @@ nlohmann::json Studio::State() {
     return {{"sequence", sequence_},
             {"files",
              {{"files", options_.play.module.files},
-              {"sky", options_.play.module.files + "/texdb/celestrova"},
+              {"sky", sim::SkyFolder(options_.play.module.files)},
               {"settings", settings_.path()},
               {"scenario", options_.play.scenario},
               {"dome", options_.play.module.dome.empty() ? options_.play.module.files + "/texdb/celestrova/skybox.dff"

@@ -296,19 +296,17 @@ void Front::Expire(Ms now) {
 void Front::AnswerLoop() {
     for (;;) {
         Connection* c;
-        bool closeAfter;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             work_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
             if (stopping_) return;
             c = queue_.front();
             queue_.pop_front();
-            closeAfter = stopping_;
         }
         AnswerStream stream(c->fd, c->reader.request(), limits_.writeMs, false);
         bool closed = false;
-        const bool ok = routes_->Answer(stream, closeAfter, &closed);
-        GiveBack(c, ok && !closed && !closeAfter);
+        const bool ok = routes_->Answer(stream, false, &closed);
+        GiveBack(c, ok && !closed);
     }
 }
 

@@ -289,7 +289,7 @@ void DefaultSettings(Studio* studio, const httplib::Request&, httplib::Response&
 void SaveSettings(Studio* studio, const httplib::Request&, httplib::Response& res) {
     std::string error;
     if (!studio->SaveSettings(&error)) return Text(res, 500, error);
-    Json(res, {{"ok", true}, {"path", studio->State()["files"]["settings"]}});
+    Json(res, {{"ok", true}, {"path", studio->settingsPath()}});
 }
 
 void SaveScenario(Studio* studio, const httplib::Request&, httplib::Response& res) {

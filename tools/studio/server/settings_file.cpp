@@ -7,7 +7,6 @@
 
 #include "file_read.h"
 #include "file_write.h"
-#include "settings_store.h"
 
 namespace studio {
 
@@ -26,6 +25,7 @@ void SettingsFile::Use(const std::string& folder, const std::string& copyFolder)
 void SettingsFile::Reload() {
     exists_ = common::ReadWholeFile(path_, &text_);
     if (!exists_) text_.clear();
+    Parsed();
     // A change the file now holds is no change any more.
     for (auto it = changes_.begin(); it != changes_.end();) {
         nlohmann::json v = FileValue(it->first.first, it->first.second);
@@ -36,10 +36,13 @@ void SettingsFile::Reload() {
     }
 }
 
+void SettingsFile::Parsed() {
+    file_ = IniStore();
+    file_.Parse(text_);
+}
+
 nlohmann::json SettingsFile::FileValue(const std::string& section, const std::string& key) const {
-    IniStore store;
-    store.Parse(text_);
-    const char* v = store.Read(section, key);
+    const char* v = file_.Read(section, key);
     return v ? nlohmann::json(v) : nlohmann::json();
 }
 
@@ -52,8 +55,7 @@ void SettingsFile::Change(const std::string& section, const std::string& key, co
 }
 
 std::string SettingsFile::Text() const {
-    IniStore store;
-    store.Parse(text_);
+    IniStore store = file_;
     for (const auto& c : changes_) store.Write(c.first.first, c.first.second, c.second);
     return store.Text();
 }
@@ -88,6 +90,7 @@ bool SettingsFile::Save(std::string* error) {
     if (!common::ReplaceFile(path_, text, mode, error)) return false;
     text_ = text;
     exists_ = true;
+    Parsed();
     changes_.clear();
     return true;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "settings_store.h"
+
 namespace studio {
 
 class SettingsFile {
@@ -20,6 +22,9 @@ public:
     void Change(const std::string& section, const std::string& key, const std::string& value);
     void Discard() { changes_.clear(); }
     bool changed() const { return !changes_.empty(); }
+    bool changed(const std::string& section, const std::string& key) const {
+        return changes_.count({section, key}) > 0;
+    }
     // Writes the copy the worker reads (the file with the changes, or no file when there is none and
     // no change); false with one line in *error.
     bool WriteCopy(std::string* error) const;
@@ -37,10 +42,13 @@ public:
 
 private:
     std::string Text() const;
+    // file_ made anew from text_.
+    void Parsed();
 
     std::string path_, copyFolder_;
     bool exists_ = false;
     std::string text_;  // the user's file as read
+    IniStore file_;     // text_, parsed (read for every key of every state)
     std::map<std::pair<std::string, std::string>, std::string> changes_;
 };
 

@@ -81,6 +81,7 @@ bool Studio::Start(const StudioOptions& options, std::string* error) {
     if (!settings_.WriteCopy(error)) return false;
     sky_.Use(options_.play.module.files, workDir_);
     if (!PrepareSky({}, error)) return false;
+    databaseNote_ = sky_.playing()->built ? sim::BuiltDatabaseNote(options_.play.module.files) : "";
     const WorkerSetup setup = ServingSetup(copyDir_);
     // A worker lost on a request: the page hears of it at once.
     worker_.OnFailure([this] { Changed(); });
@@ -106,11 +107,7 @@ bool Studio::Start(const StudioOptions& options, std::string* error) {
 }
 
 bool Studio::PrepareSky(const std::set<std::string>& changed, std::string* error) {
-    if (!sky_.Update(changed, error)) return false;
-    const std::string& user = options_.play.module.files;
-    std::lock_guard<std::mutex> lock(skyMutex_);
-    databaseNote_ = sky_.playing()->built ? sim::BuiltDatabaseNote(user) : "";
-    return true;
+    return sky_.Update(changed, error);
 }
 
 void Studio::FilesChanged(const FileWatch::Paths& paths) {
@@ -447,22 +444,19 @@ bool Studio::ExportPack(std::string* path, std::string* line, bool* refused) {
 }
 
 long Studio::frames() {
-    protocol::Hello hello = worker_.hello();
-    return hello.frames > 0 ? hello.frames : 1;
+    const long frames = worker_.frames();
+    return frames > 0 ? frames : 1;
 }
 
 nlohmann::json Studio::State() {
     const protocol::Hello hello = worker_.hello();
     nlohmann::json settings = nlohmann::json::array();
     std::lock_guard<std::mutex> settingsLock(settingsMutex_);
-    nlohmann::json changed = settings_.Changes();
     for (const auto& k : hello.settings) {
         nlohmann::json s = k;
         std::string section = k.value("section", ""), key = k.value("key", "");
         s["file"] = settings_.FileValue(section, key);
-        s["changed"] = false;
-        for (const auto& c : changed)
-            s["changed"] = s["changed"].get<bool>() || (c["section"] == section && c["key"] == key);
+        s["changed"] = settings_.changed(section, key);
         // What it does, its kind and default, and what the module makes of its value.
         if (const sim::SettingNote* n = sim::FindSettingNote(section, key)) {
             const sim::SettingReading r =

@@ -42,12 +42,11 @@ public:
     bool Start(const StudioOptions& options, std::string* error);
     void Stop();
     const StudioOptions& options() const { return options_; }
-    // The line saying that the studio built the sky folder's database from its PNGs; empty when
-    // the folder holds one.
-    std::string databaseNote() const {
-        std::lock_guard<std::mutex> lock(skyMutex_);
-        return databaseNote_;
-    }
+    // The line saying that the studio built the sky folder's database from its PNGs at its start;
+    // empty when the folder holds one.
+    const std::string& databaseNote() const { return databaseNote_; }
+    // The settings file the page's settings are saved to.
+    const std::string& settingsPath() const { return settings_.path(); }
     // The textures of the database the worker plays (their thumbnails among them).
     std::shared_ptr<const SkyTextures> skyTextures() const { return sky_.textures(); }
 
@@ -113,7 +112,6 @@ private:
     std::string copyDir_;
     std::string workDir_;  // the workers' TMPDIR folders, and the sky's builds
     SkyBuilds sky_;
-    mutable std::mutex skyMutex_;  // the one below
     std::string databaseNote_;
     std::mutex settingsMutex_;  // the settings file and its copy
     SettingsFile settings_;

@@ -370,6 +370,11 @@ protocol::Hello WorkerClient::hello() const {
     return hello_;
 }
 
+long WorkerClient::frames() const {
+    std::lock_guard<std::mutex> state(stateMutex_);
+    return hello_.frames;
+}
+
 pid_t WorkerClient::pid() const {
     std::lock_guard<std::mutex> state(stateMutex_);
     return pid_;

@@ -72,6 +72,8 @@ public:
 
     // The running worker's hello; an empty one (no frames) while there is none.
     protocol::Hello hello() const;
+    // The run's length in the hello, without a copy of the rest (asked on every request).
+    long frames() const;
     // "running" with its pid, or "down"; every failure seen, the last first.
     nlohmann::json Status() const;
     pid_t pid() const;

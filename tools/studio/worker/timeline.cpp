@@ -22,7 +22,6 @@ namespace {
 
 using nlohmann::json;
 
-const char* const kRegions[5] = {"countryside", "Los Santos", "San Fierro", "Las Venturas", "desert"};
 const char* const kMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
                                  "July",    "August",   "September", "October", "November", "December"};
 
@@ -59,9 +58,11 @@ std::string Label(const sim::ScenarioEvent& e, const sim::GameState& s, double b
     case sim::EventKind::Forced:
         *kind = "weather";
         return e.automatic ? "no forced weather" : "forced weather " + Weather(e.type1);
-    case sim::EventKind::Region:
+    case sim::EventKind::Region: {
         *kind = "region";
-        return "region " + std::string(e.type1 >= 0 && e.type1 < 5 ? kRegions[e.type1] : std::to_string(e.type1));
+        const char* name = sim::RegionName(e.type1);
+        return "region " + (name ? std::string(name) : std::to_string(e.type1));
+    }
     case sim::EventKind::Wind: *kind = "wind"; return "wind " + Number(s.wind);
     case sim::EventKind::UnderWater: *kind = "underwater"; return "under water " + Number(s.underWater);
     case sim::EventKind::Month:

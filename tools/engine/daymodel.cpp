@@ -86,6 +86,12 @@ const char* WeatherName(int type) {
     return buf;
 }
 
+const char* RegionName(int region) {
+    static const char* const names[kRegionCount] = {"countryside", "Los Santos", "San Fierro", "Las Venturas",
+                                                    "desert"};
+    return region >= 0 && region < kRegionCount ? names[region] : nullptr;
+}
+
 SkyKind WeatherSky(int type) {
     // The game reads types above 20 as type 1.
     if (type < 0 || type >= kWeatherCount) type = 1;

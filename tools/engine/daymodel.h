@@ -1,6 +1,6 @@
 // A small model of the game's day for the simulator: the sun's height, the day/night balance and
 // the time-cycle sky colours from the clock, the month and the weather, since the stand-in game
-// computes no time cycle of its own. Also the names of the game's weather types.
+// computes no time cycle of its own. Also the names of the game's weather types and regions.
 #pragma once
 
 #include <stdint.h>
@@ -13,6 +13,11 @@ const int kWeatherCount = 21;
 
 // The game's name of a weather type ("SUNNY_LA"), or "type N" above 20.
 const char* WeatherName(int type);
+
+const int kRegionCount = 5;
+
+// A region's name as a player knows it ("Los Santos"), or null outside 0 to 4.
+const char* RegionName(int region);
 
 // The kinds of sky the sample textures draw.
 enum SkyKind { kSkyClear, kSkyCloudy, kSkyOvercast, kSkyRainy, kSkyFoggy, kSkySandstorm, kSkyStars };

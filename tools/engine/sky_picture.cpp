@@ -28,11 +28,6 @@ std::string WeatherLabel(const GameState& s) {
     return label;
 }
 
-const char* RegionName(int region) {
-    static const char* const names[] = {"countryside", "Los Santos", "San Fierro", "Las Venturas", "desert"};
-    return region >= 0 && region < 5 ? names[region] : "region";
-}
-
 }  // namespace
 
 View PreviewView() {
@@ -75,7 +70,8 @@ void DrawSky(const FrameDraws& draws, const DayValues& day, float farClip, const
 }
 
 std::string CaptionText(const GameState& s) {
-    std::string text = FormatClock(s.clock).substr(0, 5) + "  " + WeatherLabel(s) + "  " + RegionName(s.region);
+    const char* region = RegionName(s.region);
+    std::string text = FormatClock(s.clock).substr(0, 5) + "  " + WeatherLabel(s) + "  " + (region ? region : "region");
     if (s.underWater > 0.0f) text += "  under water";
     return text;
 }

@@ -20,6 +20,7 @@
 #include "module_loader.h"
 #include "paths.h"
 #include "preview_picture.h"
+#include "preview_times.h"
 #include "run.h"
 #include "scenario.h"
 #include "sky_database.h"
@@ -67,25 +68,6 @@ bool ParseQuality(const std::string& text, int* quality) {
     char extra = 0;
     if (sscanf(text.c_str(), "%d%c", &q, &extra) != 1 || q < 1 || q > 100) return false;
     *quality = q;
-    return true;
-}
-
-bool ParsePreviewTimes(const std::string& text, std::vector<int>* out, std::string* bad) {
-    out->clear();
-    if (text.empty() || text == "none") return true;
-    size_t pos = 0;
-    while (pos <= text.size()) {
-        size_t comma = text.find(',', pos);
-        std::string item = text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
-        long seconds = 0;
-        if (!sim::ParseGameTime(item, &seconds) || seconds % 60 != 0 || seconds >= 24 * 3600) {
-            *bad = item;
-            return false;
-        }
-        out->push_back((int)(seconds / 60));
-        if (comma == std::string::npos) break;
-        pos = comma + 1;
-    }
     return true;
 }
 
@@ -149,7 +131,7 @@ int ReadWords(const Words& words, sim::RunOptions* run) {
         return Usage("--size must be WxH, each " + std::to_string(sim::kPictureSideMin) + " to " +
                      std::to_string(sim::kPictureSideMax) + ": " + words.size);
     std::string bad;
-    if (!ParsePreviewTimes(words.previews, &run->previewMinutes, &bad))
+    if (!sim::ParsePreviewTimes(words.previews, &run->previewMinutes, &bad))
         return Usage("--preview-times: bad clock time \"" + bad + "\" (HH:MM)");
     return -1;
 }

@@ -205,25 +205,27 @@ function drawCurves() {
     g.fillText(lane.max === null ? `${lane.name} (0 to ${max.toPrecision(2)})` : lane.name, THUMB / 2 + 3, top + 9);
     top += lane.height + 3;
   }
-  showRunCursor();
 }
 
 // ---- The frame on screen, the frame under the pointer and the values read out ----
 
+// The layout read first, then written: one layout per call.
 function showRunCursor() {
-  const run = $("run"), width = $("timeline").clientWidth;
+  const timeline = $("timeline"), canvas = $("curves");
+  const width = timeline.clientWidth, top = timeline.offsetTop;
+  const height = canvas.offsetTop + canvas.offsetHeight - top;
   const line = $("run-cursor");
   line.style.left = `${frameX(frame, width)}px`;
-  line.style.top = `${$("timeline").offsetTop}px`;
-  line.style.height = `${$("curves").offsetTop + $("curves").offsetHeight - $("timeline").offsetTop}px`;
+  line.style.top = `${top}px`;
+  line.style.height = `${height}px`;
   const hover = $("run-hover");
   hover.hidden = hoverFrame < 0;
   if (hoverFrame >= 0) {
     hover.style.left = `${frameX(hoverFrame, width)}px`;
-    hover.style.top = line.style.top;
-    hover.style.height = line.style.height;
+    hover.style.top = `${top}px`;
+    hover.style.height = `${height}px`;
   }
-  run.classList.toggle("hovering", hoverFrame >= 0);
+  $("run").classList.toggle("hovering", hoverFrame >= 0);
 }
 
 // C's %d, %.Nf and %.Ng, as the trace writes its numbers (the halfway cases to the even digit).

@@ -23,11 +23,10 @@ let lastMove = 0;                   // when the view or the clock last moved
 let inFlight = false;
 let shownKey = "";                  // what the picture on screen shows
 let failed = { key: "", until: 0 };  // a picture refused: asked again after a moment
-let shownUrl = null;
 let valuesFrame = -1;
 let settingsProblem = "";           // a settings request refused, until the next one goes through
 let comparing = false;              // the picture before the page's changes held on screen
-let beforeInFlight = false, beforeKey = "", beforeUrl = null;
+let beforeInFlight = false, beforeKey = "";
 let shownLossless = false, beforeLossless = false;  // whether the pictures on screen are the PNGs
 
 // ---- Pictures ----
@@ -50,12 +49,6 @@ function pictureSize() {
   return { width, height: Math.round(width * 9 / 16) };
 }
 
-function pictureKey(lossless) {
-  const size = pictureSize();
-  return [frame, view.yaw.toFixed(2), view.pitch.toFixed(2), view.fov.toFixed(2), size.width, size.height,
-    lossless ? "png" : "jpeg", state ? state.sequence : 0].join("/");
-}
-
 function pictureUrl(lossless, before) {
   const size = pictureSize();
   const q = new URLSearchParams({
@@ -67,6 +60,30 @@ function pictureUrl(lossless, before) {
   return "/picture?" + q.toString();
 }
 
+// What a picture shows: what was asked, with the page's changes as they were.
+function pictureKey(url) { return `${url}#${state ? state.sequence : 0}`; }
+
+const objectUrls = new Map();       // the picture each image shows, freed when the next one is on screen
+
+// Fetches a picture into an image, pixel for pixel; resolves with its URL once it is on screen, or
+// with null when it would not decode; fails with the studio's text when the studio refuses it.
+function fetchPicture(img, url) {
+  return fetch(url).then(async (r) => {
+    if (!r.ok) throw new Error(await r.text());
+    return r.blob();
+  }).then((blob) => new Promise((resolve) => {
+    const objectUrl = URL.createObjectURL(blob);
+    img.onload = () => {
+      if (objectUrls.has(img)) URL.revokeObjectURL(objectUrls.get(img));
+      objectUrls.set(img, objectUrl);
+      unscaled(img);
+      resolve(objectUrl);
+    };
+    img.onerror = () => resolve(null);
+    img.src = objectUrl;
+  }));
+}
+
 function resting() { return !playing && performance.now() - lastMove > 200; }
 
 // Asks for the picture the screen should show, one request at a time; the lossless one once the
@@ -75,29 +92,17 @@ function requestPicture() {
   requestBefore();
   if (inFlight || !state) return;
   const lossless = resting();
-  const key = pictureKey(lossless);
+  const url = pictureUrl(lossless);
+  const key = pictureKey(url);
   if (key === shownKey || (key === failed.key && performance.now() < failed.until)) return;
   inFlight = true;
-  const asked = { frame, lossless, url: pictureUrl(lossless) };
-  fetch(asked.url).then(async (r) => {
-    if (!r.ok) throw new Error(await r.text());
-    return r.blob();
-  }).then((blob) => {
-    const url = URL.createObjectURL(blob);
-    return new Promise((resolve) => {
-      sky.onload = () => {
-        if (shownUrl) URL.revokeObjectURL(shownUrl);
-        shownUrl = url;
-        shownKey = key;
-        unscaled(sky);
-        shownLossless = asked.lossless;
-        $("sky-error").hidden = true;
-        showPictureKind();
-        resolve();
-      };
-      sky.onerror = () => resolve();
-      sky.src = url;
-    });
+  const askedFrame = frame;
+  fetchPicture(sky, url).then((shown) => {
+    if (!shown) return;
+    shownKey = key;
+    shownLossless = lossless;
+    $("sky-error").hidden = true;
+    showPictureKind();
   }).catch((e) => {
     // Shown, and asked again in a second (the worker may be busy or starting anew).
     $("sky-error").textContent = String(e.message || e).trim();
@@ -105,7 +110,7 @@ function requestPicture() {
     failed = { key, until: performance.now() + 1000 };
   }).finally(() => {
     inFlight = false;
-    if (!playing && asked.frame === frame && valuesFrame !== frame) loadValues();
+    if (!playing && askedFrame === frame && valuesFrame !== frame) loadValues();
     requestPicture();
   });
 }
@@ -128,27 +133,16 @@ function requestBefore() {
   const wanted = state && view && (comparing || $("split").checked) && hasChanges();
   if (!wanted || beforeInFlight) return;
   const lossless = resting();
-  const key = pictureKey(lossless) + "/before";
+  const url = pictureUrl(lossless, true);
+  const key = pictureKey(url);
   if (key === beforeKey) return;
   beforeInFlight = true;
-  const img = $("sky-before");
-  fetch(pictureUrl(lossless, true)).then(async (r) => {
-    if (!r.ok) throw new Error(await r.text());
-    return r.blob();
-  }).then((blob) => new Promise((resolve) => {
-    const url = URL.createObjectURL(blob);
-    img.onload = () => {
-      if (beforeUrl) URL.revokeObjectURL(beforeUrl);
-      beforeUrl = url;
-      beforeKey = key;
-      beforeLossless = lossless;
-      unscaled(img);
-      showCompare();
-      resolve();
-    };
-    img.onerror = () => resolve();
-    img.src = url;
-  })).catch((e) => {
+  fetchPicture($("sky-before"), url).then((shown) => {
+    if (!shown) return;
+    beforeKey = key;
+    beforeLossless = lossless;
+    showCompare();
+  }).catch((e) => {
     $("compare-text").textContent = String(e.message || e).trim();
   }).finally(() => {
     beforeInFlight = false;

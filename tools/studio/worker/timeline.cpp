@@ -13,6 +13,7 @@
 #include "daymodel.h"
 #include "playback.h"
 #include "preview_picture.h"
+#include "preview_times.h"
 #include "reports.h"
 #include "scenario.h"
 
@@ -22,7 +23,6 @@ namespace {
 
 using nlohmann::json;
 
-const char* const kRegions[5] = {"countryside", "Los Santos", "San Fierro", "Las Venturas", "desert"};
 const char* const kMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
                                  "July",    "August",   "September", "October", "November", "December"};
 
@@ -59,9 +59,11 @@ std::string Label(const sim::ScenarioEvent& e, const sim::GameState& s, double b
     case sim::EventKind::Forced:
         *kind = "weather";
         return e.automatic ? "no forced weather" : "forced weather " + Weather(e.type1);
-    case sim::EventKind::Region:
+    case sim::EventKind::Region: {
         *kind = "region";
-        return "region " + std::string(e.type1 >= 0 && e.type1 < 5 ? kRegions[e.type1] : std::to_string(e.type1));
+        const char* name = sim::RegionName(e.type1);
+        return "region " + (name ? std::string(name) : std::to_string(e.type1));
+    }
     case sim::EventKind::Wind: *kind = "wind"; return "wind " + Number(s.wind);
     case sim::EventKind::UnderWater: *kind = "underwater"; return "under water " + Number(s.underWater);
     case sim::EventKind::Month:
@@ -110,14 +112,14 @@ json TimelineMarks(const EditedScenario& scenario, const std::vector<double>& cl
         all.push_back({f, {{"frame", f}, {"kind", kind}, {"label", label}, {"page", (bool)scenario.changed()[i]}}});
     }
     // The previews' frames, as the batch run takes them.
-    std::string times = sim::kPreviewTimes;
-    for (size_t at = 0; at < times.size(); at += 6) {
-        long seconds = 0;
-        if (!sim::ParseGameTime(times.substr(at, 5), &seconds)) continue;
-        long f = FrameAtClock(clock, (int)(seconds / 60));
+    std::vector<int> minutes;
+    std::string bad;
+    sim::ParsePreviewTimes(sim::kPreviewTimes, &minutes, &bad);
+    for (int minute : minutes) {
+        long f = FrameAtClock(clock, minute);
         if (f >= 0)
             all.push_back(
-                {f, {{"frame", f}, {"kind", "preview"}, {"label", "preview " + times.substr(at, 5)}, {"page", false}}});
+                {f, {{"frame", f}, {"kind", "preview"}, {"label", "preview " + Minute(minute)}, {"page", false}}});
     }
     std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& m : all) marks.push_back(std::move(m.second));

@@ -15,7 +15,17 @@ import re
 from typing import Dict, Iterator, List, Optional, Set, Tuple
 
 from cxx_tokens import IDENT, NUMBER, PUNCT, STRING
-from sites import KEYWORDS, TYPE_KEYWORDS, VALUE_KEYWORDS, Mutant, _File, _squeeze, _statement_start, _statement_tokens
+from sites import (
+    ASSIGNMENTS,
+    KEYWORDS,
+    TYPE_KEYWORDS,
+    VALUE_KEYWORDS,
+    Mutant,
+    _File,
+    _squeeze,
+    _statement_start,
+    _statement_tokens,
+)
 
 # Words that a programmer mixes up because they come in pairs; every word is mutated into each
 # of its partners.
@@ -99,7 +109,7 @@ def _expression_statement(f: _File, start: int) -> Optional[Tuple[str, int]]:
                 acts = True
             i = f.partner[i] + 1
             continue
-        if tok.kind == PUNCT and tok.text in ("=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "<<=", ">>="):
+        if tok.kind == PUNCT and tok.text in ASSIGNMENTS:
             if i > start and toks[i - 1].kind == IDENT and f.is_declarator(i - 1):
                 return None
             stores = True
@@ -137,9 +147,6 @@ def removed(f: _File) -> Iterator[Mutant]:
         yield f.mutant("call", i, f"call dropped: {_squeeze(f.text_of(i, end))}", [(tok.start, toks[end].end, "{}")])
 
 
-_ASSIGNING = {"=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "<<=", ">>="}
-
-
 def _stored(f: _File, first: int, end: int) -> List[List[str]]:
     """What an expression statement stores (an assignment's left side, what it increments), each
     as its token texts."""
@@ -151,7 +158,7 @@ def _stored(f: _File, first: int, end: int) -> List[List[str]]:
         if tok.kind == PUNCT and tok.text in "([":
             i = f.partner[i] + 1
             continue
-        if tok.kind == PUNCT and tok.text in _ASSIGNING:
+        if tok.kind == PUNCT and tok.text in ASSIGNMENTS:
             out.append([t.text for t in toks[first:i]])
         i += 1
     if toks[first].text in ("++", "--"):

@@ -55,13 +55,18 @@ def probe_files(repo: str) -> Dict[str, List[str]]:
     return found
 
 
-def _compile_command(folder: str, relative: str) -> List[str]:
-    """The host32 compiler and flags the module's build uses for one of its sources."""
+def _compile_database(folder: str) -> List[Record]:
+    """The first worker tree's host32 compile commands."""
     database = os.path.join(folder, "trees", "w0", "build", "host32", "compile_commands.json")
     if not os.path.isfile(database):
         raise SystemExit(f"mutate: no {database}: run scripts/mutate once first, which builds the worker trees")
     with open(database) as stream:
-        entries = json.load(stream)
+        entries: List[Record] = json.load(stream)
+    return entries
+
+
+def _compile_command(entries: List[Record], relative: str) -> List[str]:
+    """The host32 compiler and flags the module's build uses for one of its sources."""
     wanted = [e for e in entries if os.path.normpath(os.path.join(e["directory"], e["file"])).endswith(relative)]
     module = [e for e in wanted if "Celestrova.dir" in e.get("output", e.get("command", ""))]
     if not (module or wanted):
@@ -107,21 +112,27 @@ def _first_difference(original: str, mutant: str) -> str:
     return ""
 
 
-def probe(repo: str, folder: str, path: str, site: Site) -> Record:
-    """Runs one probe on the sources and on one mutant: its evidence."""
+def _unmutated(command: List[str], repo: str, path: str) -> Tuple[bool, str]:
+    """(ran, output or what went wrong) of the probe built against src/ itself."""
+    with tempfile.TemporaryDirectory() as tmp:
+        return _build_and_run(command, os.path.join(repo, "src"), path, os.path.join(tmp, "original"))
+
+
+def probe(repo: str, folder: str, path: str, site: Site, command: List[str], unmutated: Tuple[bool, str]) -> Record:
+    """Runs one probe on one mutant, built with `command`, against its run on the sources
+    (`unmutated`, as `_unmutated` gives it): its evidence."""
     relative = site.mutant.path[len("src/") :]
-    command = _compile_command(folder, relative)
     name = os.path.splitext(os.path.basename(path))[0]
     kept = os.path.join(folder, "probes")
     os.makedirs(kept, exist_ok=True)
+    ran, original = unmutated
+    if not ran:
+        return {"probe": name, "same": False, "error": "on the module's sources: " + original}
     with tempfile.TemporaryDirectory() as tmp:
         copy = os.path.join(tmp, "src")
         shutil.copytree(os.path.join(repo, "src"), copy)
         with open(os.path.join(copy, relative), "w", encoding="utf-8", newline="") as stream:
             stream.write(site.text)
-        ran, original = _build_and_run(command, os.path.join(repo, "src"), path, os.path.join(tmp, "original"))
-        if not ran:
-            return {"probe": name, "same": False, "error": "on the module's sources: " + original}
         ran, mutated = _build_and_run(command, copy, path, os.path.join(tmp, "mutant"))
     if not ran:
         return {"probe": name, "same": False, "error": "on the mutant: " + mutated}
@@ -144,6 +155,9 @@ def run_probes(repo: str, folder: str, sites: List[Site], results: Results, only
     difference (a mutant it names that is not made counts too)."""
     by_key = {site_key(s): s for s in sites}
     failures = 0
+    # The sources' run depends only on the probe and its command: made once for all its mutants.
+    entries: Optional[List[Record]] = None
+    unmutated: Dict[Tuple[str, Tuple[str, ...]], Tuple[bool, str]] = {}
     for path, keys in probe_files(repo).items():
         name = os.path.splitext(os.path.basename(path))[0]
         if only and name not in only:
@@ -157,7 +171,13 @@ def run_probes(repo: str, folder: str, sites: List[Site], results: Results, only
                 print(f"probe {name}: no such mutant (the source changed?): {key}")
                 failures += 1
                 continue
-            evidence = probe(repo, folder, path, site)
+            if entries is None:
+                entries = _compile_database(folder)
+            command = _compile_command(entries, site.mutant.path[len("src/") :])
+            known = (path, tuple(command))
+            if known not in unmutated:
+                unmutated[known] = _unmutated(command, repo, path)
+            evidence = probe(repo, folder, path, site, command, unmutated[known])
             record = results.get(site.id)
             if record is not None:
                 kept = {k: v for k, v in record.items() if k not in site.describe() and k != "status"}

@@ -89,6 +89,11 @@ test("every key says what it does, its kind, default and sense, with a control o
   });
 });
 
+// What a number's box holds.
+async function boxValue(page, key) {
+  return (await part(page, key, 'input[type="text"]')).evaluate((b) => b.value);
+}
+
 test("a switch writes 0 and 1; a key and every key go back to the default, the file's value shown beside", async () => {
   const dir = f.copySample();
   // A file with two keys off their defaults.
@@ -110,7 +115,8 @@ test("a switch writes 0 and 1; a key and every key go back to the default, the f
     // One key back to its default: the text the module writes for it, the file's value beside.
     await (await part(page, "SkyboxSizeXY", ".to-default")).click();
     await look.until(async () => /changed; the file has 0\.3\b/.test(await row(page, "SkyboxSizeXY")), "the default marked against the file");
-    assert.equal(await (await part(page, "SkyboxSizeXY", 'input[type="text"]')).evaluate((b) => b.value), "0.400000");
+    // (The mark comes with the studio's answer; the box shows the value once the module runs on it.)
+    await look.until(async () => (await boxValue(page, "SkyboxSizeXY")) === "0.400000", "the default in the box");
     // Every key: the other one too; the unchanged ones stay unmarked.
     await typeInto(page, "CloudsCityOrange", "2");
     await look.until(async () => (await row(page, "CloudsCityOrange")).includes("changed; the file has 1.000000"), "the change marked");
@@ -120,7 +126,7 @@ test("a switch writes 0 and 1; a key and every key go back to the default, the f
     const marked = (await screen.visibleRows(page, "#settings")).filter(([, text]) => /changed;/.test(text))
       .map(([name]) => name.replace(/^\[[^\]]*\] /, ""));
     assert.deepEqual(marked.sort(), ["CloudsMultSunrise", "SkyboxSizeXY"]);
-    assert.equal(await (await part(page, "CloudsCityOrange", 'input[type="text"]')).evaluate((b) => b.value), "1.000000");
+    await look.until(async () => (await boxValue(page, "CloudsCityOrange")) === "1.000000", "the default in the box");
     assert.deepEqual(page.said, []);
     await page.close();
   });
